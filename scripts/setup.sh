@@ -1,0 +1,42 @@
+# Sourced by play.sh and test.sh: installs what is missing from Debian's packages and builds.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build"
+DEFAULT_FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs each named Debian package that is not installed yet.
+need_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+}
+
+# Configures and builds one build tree: folder, then extra CMake arguments.
+build_tree() {
+  local folder="$1"
+  shift
+  cmake -S "$ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$folder" -j "$(nproc)"
+}
+
+# Puts the free default font in place under the game's font name, never over a user's file.
+place_font() {
+  local folder="$1"
+  if [ ! -e "$folder/SigmaFive.otf" ] && [ ! -L "$folder/SigmaFive.otf" ]; then
+    cp "$DEFAULT_FONT" "$folder/SigmaFive.otf"
+  fi
+}
+
+GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core)

@@ -1,0 +1,58 @@
+#include "frame_clock.h"
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace zerrit {
+
+FrameClock::FrameClock(int frames_per_second_cap) : cap_(frames_per_second_cap) {
+  // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  anchor_ = Clock::now();
+}
+
+void FrameClock::sleep_until(Clock::time_point deadline) const {
+  // steady_clock is CLOCK_MONOTONIC; an absolute wait is immune to how long the call takes.
+  const auto since_epoch = deadline.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+  timespec wake{};
+  wake.tv_sec = static_cast<time_t>(seconds.count());
+  wake.tv_nsec = static_cast<long>((since_epoch - seconds).count());
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+void FrameClock::tick() {
+  const auto now = Clock::now();
+  auto frame_end = now;
+  if (cap_ > 0) {
+    ++frames_since_anchor_;
+    const auto due =
+        anchor_ + std::chrono::nanoseconds(frames_since_anchor_ * 1'000'000'000LL / cap_);
+    if (now < due) {
+      sleep_until(due);
+      frame_end = Clock::now();
+    } else {
+      // A late frame starts a new count instead of rushing the next ones to catch up.
+      anchor_ = now;
+      frames_since_anchor_ = 0;
+    }
+  }
+  frame_ends_[ticks_ % frame_ends_.size()] = frame_end;
+  ++ticks_;
+}
+
+double FrameClock::fps() const {
+  if (ticks_ <= kAveragedIntervals) return 0.0;
+  const auto newest = frame_ends_[(ticks_ - 1) % frame_ends_.size()];
+  const auto oldest = frame_ends_[ticks_ % frame_ends_.size()];
+  const std::chrono::duration<double> span = newest - oldest;
+  return span.count() > 0 ? kAveragedIntervals / span.count() : 0.0;
+}
+
+int rounded_fps(double fps) { return static_cast<int>(std::nearbyint(fps)); }
+
+}  // namespace zerrit

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+
+namespace zerrit {
+
+// Caps the loop at a number of frames per second and measures the rate it reaches.
+// Deadlines are absolute (start + n periods), so sleeping late never adds up to drift.
+class FrameClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A cap of 0 never waits: tests and benchmarks run as fast as the machine goes.
+  explicit FrameClock(int frames_per_second_cap);
+
+  // Waits until the next frame is due, then notes when the frame ended.
+  void tick();
+
+  // Frames per second averaged over the last ten frame intervals; 0 until there are ten.
+  double fps() const;
+
+  static constexpr std::size_t kAveragedIntervals = 10;
+
+ private:
+  void sleep_until(Clock::time_point deadline) const;
+
+  int cap_;
+  Clock::time_point anchor_;
+  long long frames_since_anchor_ = 0;
+  std::array<Clock::time_point, kAveragedIntervals + 1> frame_ends_{};
+  std::size_t ticks_ = 0;
+};
+
+// The frame-rate label's number: nearest whole, an exact half to the even neighbour.
+int rounded_fps(double fps);
+
+}  // namespace zerrit

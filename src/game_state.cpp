@@ -1,0 +1,29 @@
+#include "game_state.h"
+
+namespace zerrit {
+
+GameState::GameState(RandomSource::result_type seed, Uint32 format)
+    : random(seed),
+      pixel_format(format),
+      bluepaddle(kBlue, kPaddleHeight, format),
+      redpaddle(kRed, kPaddleHeight, format),
+      ball1(format) {
+  bluepaddle.position(kBluePaddleX, kPaddleStartY);
+  redpaddle.position(kRedPaddleX, kPaddleStartY);
+  ball1.set_position(kBallStartX, random_between(kFirstBallLowestY, kBallHighestY));
+  paddles.add(bluepaddle);
+  paddles.add(redpaddle);
+  balls.add(ball1);
+}
+
+void move_balls(GameState& state) {
+  state.ball1.move(state.ball1_speed.vx, state.ball1_speed.vy);
+  if (state.level == 2) state.ball2->move(state.ball2_speed.vx, state.ball2_speed.vy);
+}
+
+void move_paddles(GameState& state) {
+  state.bluepaddle.move(0, state.bluepaddle_speed);
+  state.redpaddle.move(0, state.redpaddle_speed);
+}
+
+}  // namespace zerrit

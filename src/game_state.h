@@ -1,0 +1,80 @@
+// Everything the game knows, owned in one place. No window here: the rules run headless.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "ball.h"
+#include "paddles.h"
+#include "sprite.h"
+
+namespace zerrit {
+
+// The window and the playing field beneath the heads-up band.
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 720;
+inline constexpr int kFieldTop = 100;
+inline constexpr int kFieldBottom = 720;
+inline constexpr int kFieldLeft = 0;
+inline constexpr int kFieldRight = 1280;
+
+inline constexpr int kPaddleHeight = 100;
+inline constexpr int kPaddleStartY = 200;
+inline constexpr int kBluePaddleX = 0;
+inline constexpr int kRedPaddleX = kWindowWidth - Paddle::kWidth;
+inline constexpr int kPaddleStep = 2;
+
+inline constexpr int kBallStartX = 640;
+inline constexpr int kFirstBallLowestY = 120;  // only the very first ball of a run
+inline constexpr int kBallLowestY = 140;       // every ball placed later
+inline constexpr int kBallHighestY = 600;
+
+// Pixels per frame, x to the right and y downwards.
+struct Velocity {
+  double vx = 0;
+  double vy = 0;
+  friend bool operator==(const Velocity&, const Velocity&) = default;
+};
+
+inline constexpr Velocity kBall1StartSpeed{2, 2};
+inline constexpr Velocity kBall2StartSpeed{1, 1};
+
+using RandomSource = std::mt19937;
+
+struct GameState {
+  explicit GameState(RandomSource::result_type seed, Uint32 pixel_format = kDefaultPixelFormat);
+  // The draw groups point into this object, so it stays where it was made.
+  GameState(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;
+
+  // Uniform over lowest ... highest, both included.
+  int random_between(int lowest, int highest) {
+    return std::uniform_int_distribution<int>{lowest, highest}(random);
+  }
+
+  RandomSource random;
+  Uint32 pixel_format;
+
+  bool running = true;
+  DrawGroup paddles;
+  DrawGroup balls;
+  Paddle bluepaddle;
+  Paddle redpaddle;
+  Ball ball1;
+  std::unique_ptr<Ball> ball2;
+  Velocity ball1_speed = kBall1StartSpeed;
+  Velocity ball2_speed = kBall2StartSpeed;
+  int bluepaddle_speed = 0;
+  int redpaddle_speed = 0;
+  bool lost = false;
+  int score = 0;
+  int highscore = 0;
+  int level = 1;
+};
+
+// Stages 5 and 6 of a frame: every ball in play, then both paddles, by their speeds.
+void move_balls(GameState& state);
+void move_paddles(GameState& state);
+
+}  // namespace zerrit

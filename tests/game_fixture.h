@@ -1,0 +1,28 @@
+// The real game with its window surface on SDL's dummy driver, uncapped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "game.h"
+#include "pixels.h"
+
+namespace zerrit::testing {
+
+class RealGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = std::make_unique<Game>(
+        GameOptions{.seed = 3, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out});
+  }
+
+  SDL_Surface* screen() const { return game->screen; }
+  GameState& state() const { return game->state; }
+
+  std::ostringstream out;
+  std::unique_ptr<Game> game;
+};
+
+}  // namespace zerrit::testing

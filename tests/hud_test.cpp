@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <SDL_ttf.h>
+
+#include <string>
+
+#include "frame_clock.h"
+#include "game_fixture.h"
+#include "play.h"
+#include "rules.h"
+
+namespace zerrit {
+namespace {
+
+using testing::count_pixels;
+using testing::kBlackPixel;
+using testing::kRedPixel;
+using testing::kWhitePixel;
+using testing::pixel_at;
+using testing::Rgb;
+
+class Hud : public testing::RealGame {
+ protected:
+  void SetUp() override {
+    RealGame::SetUp();
+    font.reset(TTF_OpenFont(ZERRIT_TEST_FONT, 30));
+    fpsfont.reset(TTF_OpenFont(ZERRIT_TEST_FONT, 13));
+    ASSERT_TRUE(font && fpsfont) << TTF_GetError();
+  }
+
+  SurfacePtr text(TTF_Font* with, const std::string& words) const {
+    return SurfacePtr{TTF_RenderUTF8_Solid(with, words.c_str(), SDL_Color{255, 255, 255, 255})};
+  }
+
+  // The corner a label of these words gets when centred on (cx, cy).
+  SDL_Point centred_corner(TTF_Font* with, const std::string& words, int cx, int cy) const {
+    SurfacePtr picture = text(with, words);
+    return {cx - picture->w / 2, cy - picture->h / 2};
+  }
+
+  // Where the words' glyphs are the screen has the glyph colour; around them it is black.
+  ::testing::AssertionResult shows(TTF_Font* with, const std::string& words, SDL_Point at,
+                                   Rgb glyph = kWhitePixel) const {
+    SurfacePtr picture = text(with, words);
+    int glyph_pixels = 0;
+    for (int y = 0; y < picture->h; ++y) {
+      for (int x = 0; x < picture->w; ++x) {
+        const Uint8 index = static_cast<const Uint8*>(picture->pixels)[y * picture->pitch + x];
+        const Rgb expected = index != 0 ? glyph : kBlackPixel;
+        glyph_pixels += index != 0;
+        const Rgb seen = pixel_at(screen(), at.x + x, at.y + y);
+        if (!(seen == expected)) {
+          return ::testing::AssertionFailure()
+                 << "\"" << words << "\" at (" << at.x << ", " << at.y << "): pixel (" << x
+                 << ", " << y << ") is " << seen << ", expected " << expected;
+        }
+      }
+    }
+    if (glyph_pixels == 0) return ::testing::AssertionFailure() << "no glyphs in " << words;
+    return ::testing::AssertionSuccess();
+  }
+
+  FontPtr font;
+  FontPtr fpsfont;
+};
+
+TEST_F(Hud, TheSeparatorIsTheOnlyWhiteBetweenTheLabelsAndTheField) {
+  game->run_frame();
+  EXPECT_EQ(count_pixels(screen(), {0, 96, 1280, 2}, kWhitePixel), 2 * 1280);
+  EXPECT_EQ(count_pixels(screen(), {0, 80, 1280, 16}, kWhitePixel), 0);
+  EXPECT_EQ(count_pixels(screen(), {0, 98, 1280, 2}, kWhitePixel), 0);
+}
+
+TEST_F(Hud, LabelsShowTheirNumbersWhereThePlayersExpectThem) {
+  const SDL_Point level_corner = centred_corner(font.get(), "Level: 1", 200, 50);
+  const SDL_Point score_corner = centred_corner(font.get(), "Current Score: 0", 600, 50);
+  game->run_frame();
+  EXPECT_TRUE(shows(font.get(), "Level: 1", level_corner));
+  EXPECT_TRUE(shows(font.get(), "Current Score: 0", score_corner));
+  EXPECT_TRUE(shows(font.get(), "High Score: 0", centred_corner(font.get(), "High Score: 0", 1050, 50)));
+  EXPECT_TRUE(shows(fpsfont.get(), "FPS: 0", centred_corner(fpsfont.get(), "FPS: 0", 40, 10)))
+      << "before ten frames have been measured";
+
+  for (int score : {9, 10, 100}) {
+    state().score = score;
+    state().highscore = score;
+    game->run_frame();
+    const std::string score_text = "Current Score: " + std::to_string(score);
+    const std::string high_text = "High Score: " + std::to_string(score);
+    EXPECT_TRUE(shows(font.get(), score_text, score_corner)) << "the left edge stays put";
+    EXPECT_TRUE(shows(font.get(), high_text, centred_corner(font.get(), high_text, 1050, 50)))
+        << "the high score stays centred";
+  }
+}
+
+TEST_F(Hud, TheLevelLabelShowsLevelTwoFromTheFrameAfterTheLevelUp) {
+  const SDL_Point level_corner = centred_corner(font.get(), "Level: 1", 200, 50);
+  state().score = 10;
+  state().ball1.set_position(1235, 220);  // just into the red paddle: the 11th return
+  state().ball1_speed = {0, 0};
+  game->run_frame();
+  ASSERT_EQ(state().level, 2);
+  EXPECT_EQ(out.str(), "level 2\n");
+  EXPECT_TRUE(shows(font.get(), "Level: 1", level_corner)) << "the level-up frame itself";
+  game->run_frame();
+  EXPECT_TRUE(shows(font.get(), "Level: 2", level_corner));
+  EXPECT_TRUE(shows(font.get(), "Current Score: 11", centred_corner(font.get(), "Current Score: 0", 600, 50)));
+}
+
+TEST_F(Hud, TheBandHoldsOnlyBlackAndWhite) {
+  state().score = 1234567;
+  state().highscore = 7654321;
+  for (int frame = 0; frame < 15; ++frame) game->run_frame();
+  const SDL_Rect band{0, 0, 1280, 100};
+  EXPECT_EQ(count_pixels(screen(), band, kBlackPixel) + count_pixels(screen(), band, kWhitePixel),
+            1280 * 100)
+      << "text is drawn without antialiasing and without a background box";
+  EXPECT_GT(count_pixels(screen(), {0, 0, 1280, 80}, kWhitePixel), 1000);
+}
+
+TEST_F(Hud, TheLostBannerShowsFromTheFrameAfterTheLossUntilSpaceIsHandled) {
+  const std::string banner = "You lost!, Press [Space] to restart";
+  const SDL_Rect banner_area{200, 300, 880, 100};
+  state().ball1.set_position(-3, 300);  // past the blue paddle
+
+  game->run_frame();
+  ASSERT_TRUE(state().lost);
+  EXPECT_EQ(count_pixels(screen(), banner_area, kRedPixel), 0) << "the frame of the loss";
+
+  // A ball under the banner shows that the banner's glyphs are drawn over it.
+  state().ball1.set_position(620, 340);
+  game->run_frame();
+  SDL_Point corner{};
+  {
+    SurfacePtr picture{TTF_RenderUTF8_Solid(font.get(), banner.c_str(), SDL_Color{255, 0, 0, 255})};
+    corner = {640 - picture->w / 2, 360 - picture->h / 2};
+  }
+  EXPECT_GT(count_pixels(screen(), {620, 340, 40, 40}, kRedPixel), 0) << "over the ball";
+  state().ball1.set_position(600, 400);
+  game->run_frame();
+  EXPECT_TRUE(shows(font.get(), banner, corner, kRedPixel));
+
+  SDL_Event space = testing::key_down(SDLK_SPACE);
+  SDL_PushEvent(&space);
+  game->run_frame();
+  EXPECT_FALSE(state().lost);
+  EXPECT_GT(count_pixels(screen(), banner_area, kRedPixel), 0) << "the frame that handles Space";
+  game->run_frame();
+  EXPECT_EQ(count_pixels(screen(), banner_area, kRedPixel), 0) << "gone after the restart";
+}
+
+struct RoundingCase {
+  double measured;
+  int shown;
+};
+
+TEST(FrameRate, RoundsToNearestWithHalvesToEven) {
+  const RoundingCase cases[] = {
+      {119.5, 120}, {120.5, 120}, {121.5, 122}, {120.4999, 120}, {120.5001, 121}, {0, 0},
+      {59.94, 60},
+  };
+  for (const RoundingCase& c : cases) EXPECT_EQ(rounded_fps(c.measured), c.shown) << c.measured;
+}
+
+TEST(FrameRate, IsMeasuredOverTheLastTenFrames) {
+  FrameClock clock(1000);
+  for (int tick = 0; tick < 10; ++tick) {
+    clock.tick();
+    EXPECT_EQ(clock.fps(), 0.0) << "only " << tick << " intervals";
+  }
+  clock.tick();
+  EXPECT_GT(clock.fps(), 0.0) << "ten intervals measured";
+}
+
+}  // namespace
+}  // namespace zerrit

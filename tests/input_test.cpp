@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "input.h"
+#include "play.h"
+
+namespace zerrit {
+namespace {
+
+using testing::key_down;
+using testing::key_event;
+using testing::key_up;
+using testing::play_frame;
+
+struct KeySequence {
+  const char* what;
+  std::vector<SDL_Event> events;
+  int blue_speed, red_speed;
+};
+
+TEST(Keyboard, TheNewestKeyWinsAndOnlyItsReleaseStops) {
+  const KeySequence sequences[] = {
+      {"W moves blue up", {key_down(SDLK_w)}, -2, 0},
+      {"S moves blue down", {key_down(SDLK_s)}, 2, 0},
+      {"Up moves red up", {key_down(SDLK_UP)}, 0, -2},
+      {"Down moves red down", {key_down(SDLK_DOWN)}, 0, 2},
+      {"W then S: down", {key_down(SDLK_w), key_down(SDLK_s)}, 2, 0},
+      {"W then S, W released: still down", {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w)},
+       2, 0},
+      {"W then S, both released", {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w),
+                                   key_up(SDLK_s)}, 0, 0},
+      {"Down then Up, Down released: still up",
+       {key_down(SDLK_DOWN), key_down(SDLK_UP), key_up(SDLK_DOWN)}, 0, -2},
+      {"the pairs are independent", {key_down(SDLK_w), key_down(SDLK_DOWN)}, -2, 2},
+      {"an auto-repeat of the older key does not win back",
+       {key_down(SDLK_w), key_down(SDLK_s), key_event(SDL_KEYDOWN, SDLK_w, true)}, 2, 0},
+      {"keys the game does not use change nothing",
+       {key_down(SDLK_a), key_down(SDLK_SPACE), key_down(SDLK_LEFT), key_up(SDLK_d)}, 0, 0},
+  };
+  for (const KeySequence& sequence : sequences) {
+    GameState state{1};
+    for (const SDL_Event& event : sequence.events) handle_event(state, event);
+    EXPECT_EQ(state.bluepaddle_speed, sequence.blue_speed) << sequence.what;
+    EXPECT_EQ(state.redpaddle_speed, sequence.red_speed) << sequence.what;
+  }
+}
+
+struct LimitCase {
+  const char* what;
+  SDL_Keycode towards_edge, away;
+  bool blue;
+  int stops_at_top;  // the paddle's top where it comes to rest
+};
+
+TEST(Keyboard, PaddlesStopTwoPixelsPastTheFieldAndOnlyComeBack) {
+  const LimitCase cases[] = {
+      {"blue up", SDLK_w, SDLK_s, true, 98},
+      {"blue down", SDLK_s, SDLK_w, true, 622},
+      {"red up", SDLK_UP, SDLK_DOWN, false, 98},
+      {"red down", SDLK_DOWN, SDLK_UP, false, 622},
+  };
+  for (const LimitCase& c : cases) {
+    GameState state{1};
+    state.ball1_speed = {0, 0};  // keep the ball from ending the game meanwhile
+    std::ostringstream out;
+    const Paddle& paddle = c.blue ? state.bluepaddle : state.redpaddle;
+    const int& speed = c.blue ? state.bluepaddle_speed : state.redpaddle_speed;
+    const SDL_Event press = key_down(c.towards_edge);
+    play_frame(state, out, std::span(&press, 1));
+    for (int frame = 0; frame < 400; ++frame) play_frame(state, out);
+    EXPECT_EQ(paddle.rect.top(), c.stops_at_top) << c.what;
+    EXPECT_EQ(speed, 0) << c.what;
+
+    const SDL_Event again[] = {key_up(c.towards_edge), key_down(c.towards_edge)};
+    play_frame(state, out, again);
+    play_frame(state, out);
+    EXPECT_EQ(paddle.rect.top(), c.stops_at_top) << c.what << ": the key towards the edge fails";
+
+    const SDL_Event back[] = {key_up(c.towards_edge), key_down(c.away)};
+    play_frame(state, out, back);
+    play_frame(state, out);
+    EXPECT_EQ(std::abs(paddle.rect.top() - c.stops_at_top), 2) << c.what << ": the other key";
+  }
+}
+
+TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
+  GameState state{1};
+  state.bluepaddle_speed = -2;
+  state.lost = true;
+  state.score = 9;
+  for (const SDL_Event& event : {key_down(SDLK_s), key_up(SDLK_w), key_down(SDLK_UP),
+                                 key_event(SDL_KEYDOWN, SDLK_SPACE, true)}) {
+    handle_event(state, event);
+  }
+  EXPECT_EQ(state.bluepaddle_speed, -2) << "a key-up while lost leaves the paddle moving";
+  EXPECT_EQ(state.redpaddle_speed, 0);
+  EXPECT_TRUE(state.lost) << "an auto-repeated Space is not a new press";
+  EXPECT_EQ(state.highscore, 0);
+
+  handle_event(state, key_down(SDLK_SPACE));
+  EXPECT_FALSE(state.lost);
+  EXPECT_EQ(state.highscore, 9);
+  EXPECT_EQ(state.score, 0);
+  EXPECT_EQ(state.ball1_speed, (Velocity{2, 2}));
+  EXPECT_EQ(state.ball1.rect.x, 640);
+
+  // Events after the restart in the same batch are handled as in play.
+  handle_event(state, key_down(SDLK_DOWN));
+  EXPECT_EQ(state.redpaddle_speed, 2);
+}
+
+TEST(Keyboard, SpaceWhilePlayingChangesNothing) {
+  GameState state{1};
+  state.score = 4;
+  state.ball1.set_position(300, 300);
+  handle_event(state, key_down(SDLK_SPACE));
+  EXPECT_EQ(state.score, 4);
+  EXPECT_EQ(state.highscore, 0);
+  EXPECT_EQ(state.ball1.rect.x, 300);
+}
+
+TEST(Keyboard, ACloseRequestThenSpaceWhileLostStillRestarts) {
+  GameState state{1};
+  state.lost = true;
+  state.score = 3;
+  handle_event(state, testing::quit_request());
+  handle_event(state, key_down(SDLK_SPACE));
+  EXPECT_FALSE(state.running);
+  EXPECT_FALSE(state.lost);
+  EXPECT_EQ(state.highscore, 3);
+}
+
+}  // namespace
+}  // namespace zerrit

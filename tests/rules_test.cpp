@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "input.h"
+#include "play.h"
+#include "rules.h"
+
+namespace zerrit {
+namespace {
+
+using testing::FollowingPlayers;
+using testing::play_frame;
+
+class BallRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Paddles out of the way unless a case puts them in play.
+    state.bluepaddle.position(0, 200);
+    state.redpaddle.position(1270, 200);
+  }
+
+  // Puts the first ball's corner at (x, y) with the given velocity.
+  void place_ball1(int x, int y, Velocity speed) {
+    state.ball1.set_position(x, y);
+    state.ball1_speed = speed;
+  }
+
+  GameState state{1};
+  std::ostringstream out;
+};
+
+struct EdgeCase {
+  const char* what;
+  int x, y;
+  int score_after;
+  double vx_after, vy_after;
+  bool lost_after;
+};
+
+TEST_F(BallRules, HitsLossesAndBouncesAtTheEdges) {
+  // The paddles cover rows 200 to 299; every ball starts moving right and down at (2, 2).
+  const EdgeCase cases[] = {
+      {"left 0 inside the blue paddle: no return, no loss", 0, 220, 0, 2, -2, false},
+      {"left 1 inside the blue paddle: a return", 1, 220, 1, -2, -2, false},
+      {"left 10 touching the blue paddle's face", 10, 220, 0, 2, 2, false},
+      {"right 1280 inside the red paddle: no return", 1240, 220, 0, 2, -2, false},
+      {"right 1279 inside the red paddle: a return", 1239, 220, 1, -2, -2, false},
+      {"right 1270 touching the red paddle's face", 1230, 220, 0, 2, 2, false},
+      {"top at 100 bounces", 600, 100, 0, 2, -2, false},
+      {"top at 101 does not", 600, 101, 0, 2, 2, false},
+      {"top above 100 bounces again", 600, 98, 0, 2, -2, false},
+      {"bottom at 720 bounces", 600, 680, 0, 2, -2, false},
+      {"bottom at 719 does not", 600, 679, 0, 2, 2, false},
+      {"left -1 is past the blue paddle", -1, 500, 0, 0, 0, true},
+      {"right 1281 is past the red paddle", 1241, 500, 0, 0, 0, true},
+      {"below the blue paddle in its column, still in", 2, 300, 0, 2, 2, false},
+  };
+  for (const EdgeCase& c : cases) {
+    SetUp();
+    state.score = 0;
+    state.lost = false;
+    place_ball1(c.x, c.y, {2, 2});
+    apply_ball_rules(state, out);
+    EXPECT_EQ(state.score, c.score_after) << c.what;
+    EXPECT_EQ(state.ball1_speed.vx, c.vx_after) << c.what;
+    EXPECT_EQ(state.ball1_speed.vy, c.vy_after) << c.what;
+    EXPECT_EQ(state.lost, c.lost_after) << c.what;
+    if (c.lost_after) {
+      EXPECT_EQ(state.ball1.rect.x, 600) << c.what;
+      EXPECT_EQ(state.ball1.rect.y, 400) << c.what;
+    }
+  }
+}
+
+TEST_F(BallRules, APaddleMovingOntoTheBallReturnsItEveryFrameOfOverlap) {
+  place_ball1(4, 400, {-2, -2});
+  state.bluepaddle.position(0, 298);  // bottom at 398, closing in from above
+  state.bluepaddle_speed = 2;
+  const double expected_vx[] = {2, -2.5, 2.5};  // the second return is a speed-up
+  const double expected_vy[] = {2, -2, 2};
+  for (int frame = 0; frame < 3; ++frame) {
+    play_frame(state, out);
+    EXPECT_EQ(state.score, frame + 1) << "frame " << frame;
+    EXPECT_EQ(state.ball1_speed.vx, expected_vx[frame]) << "frame " << frame;
+    EXPECT_EQ(state.ball1_speed.vy, expected_vy[frame]) << "frame " << frame;
+  }
+  EXPECT_FALSE(state.lost);
+}
+
+// Speed after the return that brought the score to n, for n = 1 ... 10.
+TEST_F(BallRules, TheFirstBallSpeedsUpAtSetScoresAndLevelsUpAt11) {
+  const double magnitude_after[] = {2,         2.5,       2.5,       3.125,     3.125,
+                                    3.90625,   3.90625,   4.8828125, 4.8828125, 7.32421875};
+  for (int n = 1; n <= 10; ++n) {
+    // Into the red paddle when heading right, into the blue one when heading left.
+    const bool heading_right = state.ball1_speed.vx > 0;
+    state.ball1.set_position(heading_right ? 1235 : 5, 220);
+    apply_ball_rules(state, out);
+    ASSERT_EQ(state.score, n);
+    EXPECT_EQ(std::abs(state.ball1_speed.vx), magnitude_after[n - 1]) << "score " << n;
+    EXPECT_EQ(state.ball1_speed.vx > 0, !heading_right) << "score " << n << " reverses";
+    EXPECT_EQ(std::abs(state.ball1_speed.vy), 2) << "score " << n;
+  }
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(state.level, 1);
+
+  state.ball1.set_position(state.ball1_speed.vx > 0 ? 1235 : 5, 220);
+  apply_ball_rules(state, out);
+  EXPECT_EQ(state.score, 11);
+  EXPECT_EQ(out.str(), "level 2\n");
+  EXPECT_EQ(state.level, 2);
+  ASSERT_NE(state.ball2, nullptr);
+  EXPECT_EQ(state.balls.size(), 2u);
+  EXPECT_TRUE(state.balls.contains(*state.ball2));
+  for (const Ball* ball : {&state.ball1, state.ball2.get()}) {
+    EXPECT_EQ(ball->rect.x, 640);
+    EXPECT_GE(ball->rect.y, 140);
+    EXPECT_LE(ball->rect.y, 600);
+  }
+  EXPECT_EQ(state.ball1_speed, (Velocity{-1, 1}));
+  EXPECT_EQ(state.ball2_speed, (Velocity{1, 1}));
+
+  // Both balls now move one pixel a frame, and the line is written only once.
+  const Rect ball1_before = state.ball1.rect, ball2_before = state.ball2->rect;
+  play_frame(state, out);
+  EXPECT_EQ(state.ball1.rect.x, ball1_before.x - 1);
+  EXPECT_EQ(state.ball1.rect.y, ball1_before.y + 1);
+  EXPECT_EQ(state.ball2->rect.x, ball2_before.x + 1);
+  EXPECT_EQ(state.ball2->rect.y, ball2_before.y + 1);
+  EXPECT_EQ(out.str(), "level 2\n");
+}
+
+TEST(SpeedUps, OnlyTheSetScoresChangeTheSpeed) {
+  for (int score = 0; score <= 40; ++score) {
+    const double expected = score == 10                                         ? 1.5
+                            : (score >= 2 && score <= 8 && score % 2 == 0) || score == 20 ? 1.25
+                                                                                          : 1.0;
+    EXPECT_EQ(ball1_speedup(score), expected) << "score " << score;
+  }
+}
+
+// A game that has just reached level 2, with the paddles at their starting places.
+void reach_level_two(GameState& state) {
+  state.score = 10;
+  level2(state);
+  state.score = 11;
+}
+
+struct TwentyCase {
+  const char* what;
+  bool first_ball_hits;
+  Velocity ball1_after, ball2_after;
+};
+
+TEST(LevelTwo, TheBallThatMakesTwentySpeedsUp) {
+  const TwentyCase cases[] = {
+      {"first ball returns to 20", true, {3.75, -3}, {-3, 3}},
+      {"second ball returns to 20", false, {-3, 3}, {3.75, -3}},
+  };
+  for (const TwentyCase& c : cases) {
+    GameState state{1};
+    std::ostringstream out;
+    reach_level_two(state);
+    state.score = 19;
+    state.ball1_speed = {-3, 3};
+    state.ball2_speed = {-3, 3};
+    // The hitter sits inside the blue paddle; the other one is far from everything.
+    Ball& hitter = c.first_ball_hits ? state.ball1 : *state.ball2;
+    Ball& other = c.first_ball_hits ? *state.ball2 : state.ball1;
+    hitter.set_position(5, 230);
+    other.set_position(600, 400);
+    apply_ball_rules(state, out);
+    EXPECT_EQ(state.score, 20) << c.what;
+    EXPECT_EQ(state.ball1_speed, c.ball1_after) << c.what;
+    EXPECT_EQ(state.ball2_speed, c.ball2_after) << c.what;
+    EXPECT_FALSE(state.lost) << c.what;
+  }
+}
+
+TEST(LevelTwo, EitherBallGettingPastAPaddleLosesWithBothParked) {
+  for (bool first_ball_out : {true, false}) {
+    GameState state{1};
+    std::ostringstream out;
+    reach_level_two(state);
+    (first_ball_out ? state.ball1 : *state.ball2).set_position(-1, 500);
+    apply_ball_rules(state, out);
+    EXPECT_TRUE(state.lost);
+    EXPECT_EQ(state.score, 11);
+    EXPECT_EQ(state.ball1_speed, (Velocity{0, 0}));
+    EXPECT_EQ(state.ball2_speed, (Velocity{0, 0}));
+    EXPECT_EQ(state.ball1.rect.x, 600);
+    EXPECT_EQ(state.ball1.rect.y, 400);
+    EXPECT_EQ(state.ball2->rect.x, 700);
+    EXPECT_EQ(state.ball2->rect.y, 400);
+  }
+}
+
+TEST(LevelTwo, ARestartStartsANewGameAtLevelOneWithOneBall) {
+  GameState state{1};
+  std::ostringstream out;
+  reach_level_two(state);
+  state.highscore = 5;
+  state.ball1.set_position(1300, 300);
+  state.redpaddle_speed = 2;
+  apply_ball_rules(state, out);
+  ASSERT_TRUE(state.lost);
+  restart(state);
+  EXPECT_FALSE(state.lost);
+  EXPECT_EQ(state.highscore, 11);
+  EXPECT_EQ(state.score, 0);
+  EXPECT_EQ(state.level, 1);
+  EXPECT_EQ(state.ball2, nullptr);
+  EXPECT_EQ(state.balls.size(), 1u);
+  EXPECT_EQ(state.ball2_speed, (Velocity{1, 1}));
+  EXPECT_EQ(state.ball1_speed, (Velocity{2, 2}));
+  EXPECT_EQ(state.ball1.rect.x, 640);
+  EXPECT_GE(state.ball1.rect.y, 140);
+  EXPECT_LE(state.ball1.rect.y, 600);
+  EXPECT_EQ(state.bluepaddle.rect.y, 200);
+  EXPECT_EQ(state.redpaddle.rect.y, 200);
+  EXPECT_EQ(state.redpaddle_speed, 2) << "a restart leaves the paddle speeds alone";
+}
+
+TEST_F(BallRules, AfterALossOnlyThePaddlesMove) {
+  state.score = 7;
+  place_ball1(-1, 300, {-2, 2});
+  state.bluepaddle_speed = -2;
+  play_frame(state, out);
+  ASSERT_TRUE(state.lost);
+  for (int frame = 0; frame < 200; ++frame) play_frame(state, out);
+  EXPECT_EQ(state.ball1.rect.x, 600);
+  EXPECT_EQ(state.ball1.rect.y, 400);
+  EXPECT_EQ(state.score, 7);
+  EXPECT_EQ(state.highscore, 0) << "the high score waits for the restart";
+  EXPECT_EQ(state.bluepaddle.rect.top(), 98) << "the moving paddle went on to its limit";
+}
+
+struct Snapshot {
+  int score, highscore, level, ball1_x, ball1_y;
+  bool lost;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot play_a_session(RandomSource::result_type seed, int& games_lost, int& level2_reached) {
+  GameState state{seed};
+  std::ostringstream out;
+  FollowingPlayers players;
+  games_lost = 0;
+  level2_reached = 0;
+  const SDL_Event space = testing::key_down(SDLK_SPACE);
+  for (int frame = 0; frame < 20000; ++frame) {
+    const bool was_lost = state.lost;
+    const int level_before = state.level;
+    play_frame(state, out, players.keys_for(state));
+    games_lost += !was_lost && state.lost;
+    level2_reached += level_before == 1 && state.level == 2;
+    if (state.lost && frame % 60 == 0) handle_event(state, space);
+  }
+  return {state.score, state.highscore, state.level, state.ball1.rect.x, state.ball1.rect.y,
+          state.lost};
+}
+
+TEST(Session, SeededPlayReachesLevelTwoLosesRestartsAndRepeatsExactly) {
+  int lost_a = 0, level2_a = 0, lost_b = 0, level2_b = 0;
+  const Snapshot a = play_a_session(7, lost_a, level2_a);
+  const Snapshot b = play_a_session(7, lost_b, level2_b);
+  EXPECT_EQ(a, b) << "the same seed must give the same game";
+  EXPECT_EQ(lost_a, lost_b);
+  EXPECT_GE(level2_a, 1) << "following players should reach level 2";
+  EXPECT_GE(lost_a, 2) << "a second ball nobody follows should lose games";
+  EXPECT_GE(a.highscore, 11);
+  EXPECT_LE(a.level, 2);
+}
+
+}  // namespace
+}  // namespace zerrit
