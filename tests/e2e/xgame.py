@@ -1,0 +1,205 @@
+"""The real zerrit program in its own Xvfb display, watched and played from outside."""
+
+import array
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ZERRIT = os.environ["ZERRIT_BINARY"]
+FONT = os.environ["ZERRIT_FONT"]
+SEND_CLOSE = os.environ["ZERRIT_SEND_CLOSE"]
+TEXT_PICTURE = os.environ["ZERRIT_TEXT_PICTURE"]
+CAPTURES = os.environ.get("ZERRIT_CAPTURES", tempfile.gettempdir())
+
+# Tests run side by side: each process names its captures apart.
+CAPTURE_PREFIX = "zerrit-%d" % os.getpid()
+
+BLACK, WHITE, RED, BLUE = (0, 0, 0), (255, 255, 255), (255, 0, 0), (0, 0, 255)
+
+
+class Screen:
+    """One capture of the window, kept as packed 0xRRGGBB values, one a pixel."""
+
+    def __init__(self, width, height, values):
+        self.width, self.height, self.values = width, height, values
+
+    @staticmethod
+    def pack(colour):
+        return (colour[0] << 16) | (colour[1] << 8) | colour[2]
+
+    def at(self, x, y):
+        v = self.values[y * self.width + x]
+        return ((v >> 16) & 255, (v >> 8) & 255, v & 255)
+
+    def _rows(self, area):
+        x0, y0, w, h = area or (0, 0, self.width, self.height)
+        for y in range(y0, y0 + h):
+            start = y * self.width + x0
+            yield y, x0, self.values[start:start + w]
+
+    def bounds(self, colour, area=None):
+        """Smallest (x, y, w, h) holding every pixel of colour in area, or None."""
+        packed = self.pack(colour)
+        left = top = right = bottom = None
+        for y, x0, row in self._rows(area):
+            if packed not in row:
+                continue
+            first = row.index(packed)
+            last = len(row) - 1 - row[::-1].index(packed)
+            left = x0 + first if left is None else min(left, x0 + first)
+            right = x0 + last if right is None else max(right, x0 + last)
+            top = y if top is None else top
+            bottom = y
+        if left is None:
+            return None
+        return (left, top, right - left + 1, bottom - top + 1)
+
+    def count(self, colour, area):
+        packed = self.pack(colour)
+        return sum(row.count(packed) for _, _, row in self._rows(area))
+
+    def save(self, name):
+        """Writes the capture as a PPM picture and returns its path."""
+        path = os.path.join(CAPTURES, "%s-%s.ppm" % (CAPTURE_PREFIX, name))
+        with open(path, "wb") as out:
+            out.write(b"P6 %d %d 255\n" % (self.width, self.height))
+            out.write(bytes(c for v in self.values for c in ((v >> 16) & 255, (v >> 8) & 255, v & 255)))
+        return path
+
+
+def parse_xwd(data):
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+    masks, ncolors = header[14:17], header[19]
+    if bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF) or bytes_per_line != width * 4:
+        raise RuntimeError("expected a 32-bit 0xRRGGBB capture")
+    offset = header_size + ncolors * 12
+    values = array.array("I", data[offset:offset + height * bytes_per_line])
+    if (byte_order == 0) != (sys.byteorder == "little"):
+        values.byteswap()
+    # Only the colour bits count.
+    return Screen(width, height, [v & 0xFFFFFF for v in values])
+
+
+def text_picture(text, size=30):
+    """Which pixels the game's font lights for text: (w, h, rows of '0'/'1')."""
+    out = subprocess.run([TEXT_PICTURE, FONT, str(size), text], capture_output=True, text=True,
+                         check=True, timeout=20).stdout.split("\n")
+    w, h = map(int, out[0].split())
+    return w, h, out[1:1 + h]
+
+
+def shows_text(screen, text, corner, colour=WHITE, size=30):
+    """True when the screen shows exactly text's glyph pixels, in colour on black, at corner."""
+    w, h, rows = text_picture(text, size)
+    x0, y0 = corner
+    for y in range(h):
+        for x in range(w):
+            expected = colour if rows[y][x] == "1" else BLACK
+            if screen.at(x0 + x, y0 + y) != expected:
+                return False
+    return True
+
+
+def centred(text, centre, size=30):
+    w, h, _ = text_picture(text, size)
+    return (centre[0] - w // 2, centre[1] - h // 2)
+
+
+class XGame:
+    """Xvfb on a free display with zerrit in a temporary folder holding the default font."""
+
+    def __init__(self, command=(ZERRIT,), with_font=True):
+        self.processes = []
+        self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
+        if with_font:
+            shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
+        read_end, write_end = os.pipe()
+        # -displayfd lets the server pick a display no one uses and tell us which.
+        self.xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 "1280x720x24", "-nolisten", "tcp", "-r"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number)
+        self.env.pop("SDL_VIDEODRIVER", None)
+        self.stdout_path = os.path.join(self.folder, "stdout.txt")
+        self.stderr_path = os.path.join(self.folder, "stderr.txt")
+        with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
+            self.game = self._start(list(command), cwd=self.folder, env=self.env, stdout=out, stderr=err)
+        self.window = self._find_window()
+
+    def _start(self, command, **options):
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, **options)
+        self.processes.append(process)
+        return process
+
+    def run(self, *command, timeout=10):
+        return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def _find_window(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.game.poll() is not None:
+                raise RuntimeError("zerrit exited with %s before showing a window: %s"
+                                   % (self.game.returncode, self.stderr()))
+            tree = self.run("xwininfo", "-root", "-tree").stdout
+            for line in tree.splitlines():
+                if '"Zerrit"' in line:
+                    window = line.split()[0]
+                    if "1280x720" in line:
+                        self.run("xdotool", "windowfocus", "--sync", window, timeout=5)
+                        self.caption_line = line
+                        return window
+            time.sleep(0.05)
+        raise RuntimeError("no Zerrit window appeared")
+
+    def capture(self):
+        data = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.env,
+                              capture_output=True, check=True, timeout=20).stdout
+        return parse_xwd(data)
+
+    def wait_for(self, condition, what, bound=20.0, give_up=None):
+        """Captures until condition(screen) holds, and returns that screen; fails when the
+        bound runs out or give_up(screen) holds."""
+        deadline = time.monotonic() + bound
+        screen = None
+        while time.monotonic() < deadline:
+            screen = self.capture()
+            if condition(screen):
+                return screen
+            if give_up and give_up(screen):
+                break
+            time.sleep(0.02)
+        path = screen.save("failed-" + what.replace(" ", "-")) if screen else "no capture"
+        raise AssertionError("%s did not happen; last capture saved at %s" % (what, path))
+
+    def key(self, action, name):
+        self.run("xdotool", action, name, timeout=5)
+
+    def close_request(self):
+        subprocess.run([SEND_CLOSE, self.window], env=self.env, check=True, timeout=5)
+
+    def stdout(self):
+        with open(self.stdout_path) as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGKILL)
+            process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
