@@ -122,8 +122,10 @@ class XGame:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
         read_end, write_end = os.pipe()
         # -displayfd lets the server pick a display no one uses and tell us which.
-        self.xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x720x24", "-nolisten", "tcp", "-r"], pass_fds=(write_end,))
+        with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
+            self.xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                     "1280x720x24", "-nolisten", "tcp", "-r"],
+                                    pass_fds=(write_end,), stdout=log, stderr=log)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
