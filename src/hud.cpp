@@ -64,6 +64,8 @@ SurfacePtr Hud::render(TTF_Font* with, const char* prefix, int number, Colour co
   // In the window's format once, so that every frame's blit copies without converting.
   SurfacePtr converted{SDL_ConvertSurfaceFormat(solid.get(), pixel_format_, 0)};
   if (!converted) fail("preparing a label", SDL_GetError());
+  // Run-length encoding lets each blit skip the transparent runs between the glyphs.
+  SDL_SetSurfaceRLE(converted.get(), 1);
   return converted;
 }
 

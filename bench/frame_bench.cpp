@@ -1,0 +1,225 @@
+// Runs the real frame loop and prints how it paces, what it costs and what it allocates.
+// It uses the video driver SDL picks (SDL_VIDEODRIVER), so it measures a real X window
+// under Xvfb as well as the offscreen driver.
+#include <SDL.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame_clock.h"
+#include "game.h"
+
+// Every allocation in the process, SDL's and the C library's included.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+static std::atomic<long long> allocations{0};
+extern "C" void* malloc(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* pointer, size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(pointer, size);
+}
+extern "C" void free(void* pointer) { __libc_free(pointer); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using zerrit::Game;
+using zerrit::GameOptions;
+
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Run {
+  std::vector<double> intervals_ms;
+  double wall_s = 0;
+  double cpu_s = 0;
+  long long allocations_in_quiet_frames = 0;
+  long long frames_with_label_changes = 0;
+
+  double percentile(double p) const {
+    std::vector<double> sorted = intervals_ms;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
+  }
+  double mean_fps() const { return intervals_ms.size() / wall_s; }
+  double cpu_ms_per_frame() const { return cpu_s * 1000 / intervals_ms.size(); }
+  double cpu_percent() const { return 100 * cpu_s / wall_s; }
+};
+
+// What the labels show; a frame that changes none of it must not allocate.
+struct Shown {
+  int level, score, highscore, fps;
+  bool operator==(const Shown&) const = default;
+};
+Shown shown(const Game& game) {
+  return {game.state.level, game.state.score, game.state.highscore,
+          zerrit::rounded_fps(game.clock.fps())};
+}
+
+// Keeps the ball in play so the scene stays the same for the whole run.
+void keep_ball_in_play(Game& game) {
+  zerrit::GameState& state = game.state;
+  const int middle = state.ball1.rect.y + 20 - 50;
+  state.bluepaddle.position(0, std::clamp(middle, 100, 620));
+  state.redpaddle.position(1270, std::clamp(middle, 100, 620));
+}
+
+enum class Pacing { kGameClock, kWholeMilliseconds };
+
+// Paces like a typical toolkit's clock: the frame's remainder, cut to whole ms, by SDL_Delay.
+void whole_millisecond_tick(Uint32& last_tick) {
+  const Uint32 frame_ms = 1000 / zerrit::kFrameCap;
+  const Uint32 spent = SDL_GetTicks() - last_tick;
+  if (spent < frame_ms) SDL_Delay(frame_ms - spent);
+  last_tick = SDL_GetTicks();
+}
+
+Run run(int frames, Pacing pacing, int stall_at = -1) {
+  Game game({.seed = 11,
+             .frame_cap = pacing == Pacing::kGameClock ? zerrit::kFrameCap : 0,
+             .font_path = ZERRIT_BENCH_FONT});
+  for (int warm = 0; warm < 20; ++warm) game.run_frame();
+  Run result;
+  Uint32 last_tick = SDL_GetTicks();
+  Shown drawn_last = shown(game);
+  auto previous = Clock::now();
+  const auto start = previous;
+  const double cpu_start = cpu_seconds();
+  for (int frame = 0; frame < frames; ++frame) {
+    keep_ball_in_play(game);
+    if (frame == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The labels drawn in a frame show the values from before it.
+    const Shown drawn = shown(game);
+    const long long allocations_before = allocations.load();
+    game.run_frame();
+    if (pacing == Pacing::kWholeMilliseconds) whole_millisecond_tick(last_tick);
+    const long long allocated = allocations.load() - allocations_before;
+    const bool labels_changed = !(drawn == drawn_last);
+    drawn_last = drawn;
+    if (!labels_changed) {
+      result.allocations_in_quiet_frames += allocated;
+    } else {
+      ++result.frames_with_label_changes;
+    }
+    const auto now = Clock::now();
+    result.intervals_ms.push_back(ms(now - previous));
+    previous = now;
+  }
+  result.cpu_s = cpu_seconds() - cpu_start;
+  result.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+  return result;
+}
+
+// The floor of a frame: fill the window black and present it, nothing else.
+double floor_ms_per_frame(int frames) {
+  Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT});
+  const Uint32 black = SDL_MapRGB(game.screen->format, 0, 0, 0);
+  const double cpu_start = cpu_seconds();
+  for (int frame = 0; frame < frames; ++frame) {
+    SDL_FillRect(game.screen, nullptr, black);
+    SDL_UpdateWindowSurface(game.window.get());
+  }
+  return (cpu_seconds() - cpu_start) * 1000 / frames;
+}
+
+double uncapped_ms_per_frame(int frames) {
+  Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT});
+  const double cpu_start = cpu_seconds();
+  for (int frame = 0; frame < frames; ++frame) {
+    keep_ball_in_play(game);
+    game.run_frame();
+  }
+  return (cpu_seconds() - cpu_start) * 1000 / frames;
+}
+
+void print_run(const char* name, const Run& r) {
+  std::printf("%s: frames %zu, mean %.3f fps, interval p50 %.3f ms, p99 %.3f ms, min %.3f ms,"
+              " max %.3f ms\n",
+              name, r.intervals_ms.size(), r.mean_fps(), r.percentile(0.5), r.percentile(0.99),
+              *std::min_element(r.intervals_ms.begin(), r.intervals_ms.end()),
+              *std::max_element(r.intervals_ms.begin(), r.intervals_ms.end()));
+  std::printf("%s: cpu %.4f ms/frame, %.2f %% of one core\n", name, r.cpu_ms_per_frame(),
+              r.cpu_percent());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto process_start = Clock::now();
+  int frames = 2400;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(100, std::atoi(argv[i + 1]));
+  }
+  try {
+    double startup_ms = 0;
+    {
+      Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+      game.run_frame();
+      startup_ms = ms(Clock::now() - process_start);
+    }
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    std::printf("video driver: %s\n", driver ? driver : "(SDL's choice)");
+    std::printf("start-up to first presented frame: %.1f ms\n", startup_ms);
+
+    const Run game_clock = run(frames, Pacing::kGameClock);
+    print_run("game clock", game_clock);
+    std::printf("game clock: %lld allocations in %lld frames whose labels did not change"
+                " (%lld frames changed a label)\n",
+                game_clock.allocations_in_quiet_frames,
+                static_cast<long long>(game_clock.intervals_ms.size()) -
+                    game_clock.frames_with_label_changes,
+                game_clock.frames_with_label_changes);
+
+    const Run reference = run(frames, Pacing::kWholeMilliseconds);
+    print_run("whole-ms reference", reference);
+    std::printf("ratios game/reference: fps %.4f, cpu per second %.3f\n",
+                game_clock.mean_fps() / reference.mean_fps(),
+                game_clock.cpu_percent() / reference.cpu_percent());
+
+    // A frame that takes 100 ms: the frames after it keep the normal interval.
+    const int stall_at = 200;
+    const Run stalled = run(stall_at + 121, Pacing::kGameClock, stall_at);
+    const auto after = stalled.intervals_ms.begin() + stall_at + 1;
+    std::printf("after a 100 ms stall: stall frame %.3f ms, next 120 frames min %.3f ms,"
+                " max %.3f ms\n",
+                stalled.intervals_ms[stall_at], *std::min_element(after, stalled.intervals_ms.end()),
+                *std::max_element(after, stalled.intervals_ms.end()));
+
+    const double floor = floor_ms_per_frame(frames);
+    const double uncapped = uncapped_ms_per_frame(frames);
+    std::printf("uncapped: %.4f ms/frame cpu; fill+present floor %.4f ms/frame; ratio %.3f\n",
+                uncapped, floor, uncapped / floor);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  } catch (const zerrit::PlatformError& error) {
+    std::fprintf(stderr, "frame_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
