@@ -7,7 +7,7 @@ need_packages "${GAME_PACKAGES[@]}" libgtest-dev googletest xvfb xdotool x11-uti
   python3 clang libclang-rt-14-dev
 # The sanitizer build is lean only with clang; tests run uncapped against the dummy driver.
 build_tree "$BUILD"
-build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
+build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DZERRIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 
 status=0
 echo "== tests =="
