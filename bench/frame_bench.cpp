@@ -37,7 +37,9 @@ extern "C" void* realloc(void* pointer, size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(pointer, size);
 }
-extern "C" void free(void* pointer) { __libc_free(pointer); }
+extern "C" void free(void* pointer) {
+  __libc_free(pointer);
+}
 
 namespace {
 
@@ -51,7 +53,9 @@ double cpu_seconds() {
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Run {
   std::vector<double> intervals_ms;
@@ -157,11 +161,12 @@ double uncapped_ms_per_frame(int frames) {
 }
 
 void print_run(const char* name, const Run& r) {
-  std::printf("%s: frames %zu, mean %.3f fps, interval p50 %.3f ms, p99 %.3f ms, min %.3f ms,"
-              " max %.3f ms\n",
-              name, r.intervals_ms.size(), r.mean_fps(), r.percentile(0.5), r.percentile(0.99),
-              *std::min_element(r.intervals_ms.begin(), r.intervals_ms.end()),
-              *std::max_element(r.intervals_ms.begin(), r.intervals_ms.end()));
+  std::printf(
+      "%s: frames %zu, mean %.3f fps, interval p50 %.3f ms, p99 %.3f ms, min %.3f ms,"
+      " max %.3f ms\n",
+      name, r.intervals_ms.size(), r.mean_fps(), r.percentile(0.5), r.percentile(0.99),
+      *std::min_element(r.intervals_ms.begin(), r.intervals_ms.end()),
+      *std::max_element(r.intervals_ms.begin(), r.intervals_ms.end()));
   std::printf("%s: cpu %.4f ms/frame, %.2f %% of one core\n", name, r.cpu_ms_per_frame(),
               r.cpu_percent());
 }
@@ -187,12 +192,13 @@ int main(int argc, char** argv) {
 
     const Run game_clock = run(frames, Pacing::kGameClock);
     print_run("game clock", game_clock);
-    std::printf("game clock: %lld allocations in %lld frames whose labels did not change"
-                " (%lld frames changed a label)\n",
-                game_clock.allocations_in_quiet_frames,
-                static_cast<long long>(game_clock.intervals_ms.size()) -
-                    game_clock.frames_with_label_changes,
-                game_clock.frames_with_label_changes);
+    std::printf(
+        "game clock: %lld allocations in %lld frames whose labels did not change"
+        " (%lld frames changed a label)\n",
+        game_clock.allocations_in_quiet_frames,
+        static_cast<long long>(game_clock.intervals_ms.size()) -
+            game_clock.frames_with_label_changes,
+        game_clock.frames_with_label_changes);
 
     const Run reference = run(frames, Pacing::kWholeMilliseconds);
     print_run("whole-ms reference", reference);
@@ -204,10 +210,11 @@ int main(int argc, char** argv) {
     const int stall_at = 200;
     const Run stalled = run(stall_at + 121, Pacing::kGameClock, stall_at);
     const auto after = stalled.intervals_ms.begin() + stall_at + 1;
-    std::printf("after a 100 ms stall: stall frame %.3f ms, next 120 frames min %.3f ms,"
-                " max %.3f ms\n",
-                stalled.intervals_ms[stall_at], *std::min_element(after, stalled.intervals_ms.end()),
-                *std::max_element(after, stalled.intervals_ms.end()));
+    std::printf(
+        "after a 100 ms stall: stall frame %.3f ms, next 120 frames min %.3f ms,"
+        " max %.3f ms\n",
+        stalled.intervals_ms[stall_at], *std::min_element(after, stalled.intervals_ms.end()),
+        *std::max_element(after, stalled.intervals_ms.end()));
 
     const double floor = floor_ms_per_frame(frames);
     const double uncapped = uncapped_ms_per_frame(frames);

@@ -15,20 +15,20 @@ zerrit::Game& game() {
   static std::ostringstream out;
   static std::unique_ptr<zerrit::Game> instance = [] {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    return std::make_unique<zerrit::Game>(zerrit::GameOptions{
-        .seed = 1, .frame_cap = 0, .font_path = ZERRIT_FUZZ_FONT, .out = &out});
+    return std::make_unique<zerrit::Game>(
+        zerrit::GameOptions{.seed = 1, .frame_cap = 0, .font_path = ZERRIT_FUZZ_FONT, .out = &out});
   }();
   out.str("");
   return *instance;
 }
 
 SDL_Event event_from(const std::uint8_t* chunk) {
-  static constexpr SDL_Keycode kKeys[] = {SDLK_w,    SDLK_s,     SDLK_UP, SDLK_DOWN,
-                                          SDLK_SPACE, SDLK_ESCAPE, SDLK_a, SDLK_RETURN};
+  static constexpr SDL_Keycode kKeys[] = {SDLK_w,     SDLK_s,      SDLK_UP, SDLK_DOWN,
+                                          SDLK_SPACE, SDLK_ESCAPE, SDLK_a,  SDLK_RETURN};
   SDL_Event event{};
   const std::uint8_t kind = chunk[0] % 8;
-  const SDL_Keycode key = chunk[1] < 200 ? kKeys[chunk[1] % 8]
-                                         : static_cast<SDL_Keycode>(chunk[1] | chunk[2] << 8);
+  const SDL_Keycode key =
+      chunk[1] < 200 ? kKeys[chunk[1] % 8] : static_cast<SDL_Keycode>(chunk[1] | chunk[2] << 8);
   switch (kind) {
     case 1:
     case 2:

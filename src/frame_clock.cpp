@@ -53,6 +53,8 @@ double FrameClock::fps() const {
   return span.count() > 0 ? kAveragedIntervals / span.count() : 0.0;
 }
 
-int rounded_fps(double fps) { return static_cast<int>(std::nearbyint(fps)); }
+int rounded_fps(double fps) {
+  return static_cast<int>(std::nearbyint(fps));
+}
 
 }  // namespace zerrit

@@ -53,8 +53,8 @@ Game::Game(const GameOptions& options)
 
 void Game::run_frame() {
   SDL_FillRect(screen, nullptr, map_colour(screen, kBlack));  // 1
-  hud.draw_separator(screen);                                  // 2
-  state.paddles.draw(screen);                                  // 3
+  hud.draw_separator(screen);                                 // 2
+  state.paddles.draw(screen);                                 // 3
   state.balls.draw(screen);
   hud.draw_labels(screen, state, rounded_fps(clock.fps()));  // 4
   move_balls(state);                                         // 5

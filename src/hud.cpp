@@ -18,7 +18,9 @@ FontPtr open_font(const char* path, int size) {
   return opened;
 }
 
-Rect rect_of(const SDL_Surface* picture) { return Rect{0, 0, picture->w, picture->h}; }
+Rect rect_of(const SDL_Surface* picture) {
+  return Rect{0, 0, picture->w, picture->h};
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ SurfacePtr Hud::render(TTF_Font* with, const char* prefix, int number, Colour co
   if (number >= 0) {
     std::to_chars(text.data() + prefix_length, text.data() + text.size() - 1, number);
   }
-  SurfacePtr solid{TTF_RenderUTF8_Solid(with, text.data(), SDL_Color{colour.r, colour.g, colour.b, 255})};
+  SurfacePtr solid{
+      TTF_RenderUTF8_Solid(with, text.data(), SDL_Color{colour.r, colour.g, colour.b, 255})};
   if (!solid) fail(std::string("drawing text with the font file ") + kFontFile, TTF_GetError());
   // In the window's format once, so that every frame's blit copies without converting.
   SurfacePtr converted{SDL_ConvertSurfaceFormat(solid.get(), pixel_format_, 0)};
@@ -102,6 +105,8 @@ void Hud::draw_labels(SDL_Surface* screen, const GameState& state, int fps) {
   blit(screen, fps_);
 }
 
-void Hud::draw_lost_banner(SDL_Surface* screen) const { blit(screen, lost_); }
+void Hud::draw_lost_banner(SDL_Surface* screen) const {
+  blit(screen, lost_);
+}
 
 }  // namespace zerrit

@@ -1,3 +1,5 @@
 #include "game.h"
 
-int main() { return zerrit::run_game(); }
+int main() {
+  return zerrit::run_game();
+}

@@ -57,7 +57,9 @@ struct Sprite {
       : image(make_surface(width, height, pixel_format)), rect{0, 0, width, height} {}
 };
 
-inline bool collide(const Sprite& a, const Sprite& b) { return overlaps(a.rect, b.rect); }
+inline bool collide(const Sprite& a, const Sprite& b) {
+  return overlaps(a.rect, b.rect);
+}
 
 // Paints its members in the order they were added; the game state owns them.
 class DrawGroup {

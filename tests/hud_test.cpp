@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -51,8 +50,8 @@ class Hud : public testing::RealGame {
         const Rgb seen = pixel_at(screen(), at.x + x, at.y + y);
         if (!(seen == expected)) {
           return ::testing::AssertionFailure()
-                 << "\"" << words << "\" at (" << at.x << ", " << at.y << "): pixel (" << x
-                 << ", " << y << ") is " << seen << ", expected " << expected;
+                 << "\"" << words << "\" at (" << at.x << ", " << at.y << "): pixel (" << x << ", "
+                 << y << ") is " << seen << ", expected " << expected;
         }
       }
     }
@@ -77,7 +76,8 @@ TEST_F(Hud, LabelsShowTheirNumbersWhereThePlayersExpectThem) {
   game->run_frame();
   EXPECT_TRUE(shows(font.get(), "Level: 1", level_corner));
   EXPECT_TRUE(shows(font.get(), "Current Score: 0", score_corner));
-  EXPECT_TRUE(shows(font.get(), "High Score: 0", centred_corner(font.get(), "High Score: 0", 1050, 50)));
+  EXPECT_TRUE(
+      shows(font.get(), "High Score: 0", centred_corner(font.get(), "High Score: 0", 1050, 50)));
   EXPECT_TRUE(shows(fpsfont.get(), "FPS: 0", centred_corner(fpsfont.get(), "FPS: 0", 40, 10)))
       << "before ten frames have been measured";
 
@@ -104,7 +104,8 @@ TEST_F(Hud, TheLevelLabelShowsLevelTwoFromTheFrameAfterTheLevelUp) {
   EXPECT_TRUE(shows(font.get(), "Level: 1", level_corner)) << "the level-up frame itself";
   game->run_frame();
   EXPECT_TRUE(shows(font.get(), "Level: 2", level_corner));
-  EXPECT_TRUE(shows(font.get(), "Current Score: 11", centred_corner(font.get(), "Current Score: 0", 600, 50)));
+  EXPECT_TRUE(shows(font.get(), "Current Score: 11",
+                    centred_corner(font.get(), "Current Score: 0", 600, 50)));
 }
 
 TEST_F(Hud, TheBandHoldsOnlyBlackAndWhite) {
@@ -156,8 +157,8 @@ struct RoundingCase {
 
 TEST(FrameRate, RoundsToNearestWithHalvesToEven) {
   const RoundingCase cases[] = {
-      {119.5, 120}, {120.5, 120}, {121.5, 122}, {120.4999, 120}, {120.5001, 121}, {0, 0},
-      {59.94, 60},
+      {119.5, 120},    {120.5, 120}, {121.5, 122}, {120.4999, 120},
+      {120.5001, 121}, {0, 0},       {59.94, 60},
   };
   for (const RoundingCase& c : cases) EXPECT_EQ(rounded_fps(c.measured), c.shown) << c.measured;
 }

@@ -1,9 +1,10 @@
+#include "input.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "input.h"
 #include "play.h"
 
 namespace zerrit {
@@ -27,17 +28,27 @@ TEST(Keyboard, TheNewestKeyWinsAndOnlyItsReleaseStops) {
       {"Up moves red up", {key_down(SDLK_UP)}, 0, -2},
       {"Down moves red down", {key_down(SDLK_DOWN)}, 0, 2},
       {"W then S: down", {key_down(SDLK_w), key_down(SDLK_s)}, 2, 0},
-      {"W then S, W released: still down", {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w)},
-       2, 0},
-      {"W then S, both released", {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w),
-                                   key_up(SDLK_s)}, 0, 0},
+      {"W then S, W released: still down",
+       {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w)},
+       2,
+       0},
+      {"W then S, both released",
+       {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w), key_up(SDLK_s)},
+       0,
+       0},
       {"Down then Up, Down released: still up",
-       {key_down(SDLK_DOWN), key_down(SDLK_UP), key_up(SDLK_DOWN)}, 0, -2},
+       {key_down(SDLK_DOWN), key_down(SDLK_UP), key_up(SDLK_DOWN)},
+       0,
+       -2},
       {"the pairs are independent", {key_down(SDLK_w), key_down(SDLK_DOWN)}, -2, 2},
       {"an auto-repeat of the older key does not win back",
-       {key_down(SDLK_w), key_down(SDLK_s), key_event(SDL_KEYDOWN, SDLK_w, true)}, 2, 0},
+       {key_down(SDLK_w), key_down(SDLK_s), key_event(SDL_KEYDOWN, SDLK_w, true)},
+       2,
+       0},
       {"keys the game does not use change nothing",
-       {key_down(SDLK_a), key_down(SDLK_SPACE), key_down(SDLK_LEFT), key_up(SDLK_d)}, 0, 0},
+       {key_down(SDLK_a), key_down(SDLK_SPACE), key_down(SDLK_LEFT), key_up(SDLK_d)},
+       0,
+       0},
   };
   for (const KeySequence& sequence : sequences) {
     GameState state{1};

@@ -30,8 +30,12 @@ inline SDL_Event key_event(Uint32 type, SDL_Keycode key, bool repeat = false) {
   event.key.keysym.sym = key;
   return event;
 }
-inline SDL_Event key_down(SDL_Keycode key) { return key_event(SDL_KEYDOWN, key); }
-inline SDL_Event key_up(SDL_Keycode key) { return key_event(SDL_KEYUP, key); }
+inline SDL_Event key_down(SDL_Keycode key) {
+  return key_event(SDL_KEYDOWN, key);
+}
+inline SDL_Event key_up(SDL_Keycode key) {
+  return key_event(SDL_KEYUP, key);
+}
 inline SDL_Event quit_request() {
   SDL_Event event{};
   event.type = SDL_QUIT;

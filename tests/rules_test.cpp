@@ -1,3 +1,5 @@
+#include "rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "input.h"
 #include "play.h"
-#include "rules.h"
 
 namespace zerrit {
 namespace {
@@ -91,8 +92,8 @@ TEST_F(BallRules, APaddleMovingOntoTheBallReturnsItEveryFrameOfOverlap) {
 
 // Speed after the return that brought the score to n, for n = 1 ... 10.
 TEST_F(BallRules, TheFirstBallSpeedsUpAtSetScoresAndLevelsUpAt11) {
-  const double magnitude_after[] = {2,         2.5,       2.5,       3.125,     3.125,
-                                    3.90625,   3.90625,   4.8828125, 4.8828125, 7.32421875};
+  const double magnitude_after[] = {2,       2.5,     2.5,       3.125,     3.125,
+                                    3.90625, 3.90625, 4.8828125, 4.8828125, 7.32421875};
   for (int n = 1; n <= 10; ++n) {
     // Into the red paddle when heading right, into the blue one when heading left.
     const bool heading_right = state.ball1_speed.vx > 0;
@@ -134,7 +135,7 @@ TEST_F(BallRules, TheFirstBallSpeedsUpAtSetScoresAndLevelsUpAt11) {
 
 TEST(SpeedUps, OnlyTheSetScoresChangeTheSpeed) {
   for (int score = 0; score <= 40; ++score) {
-    const double expected = score == 10                                         ? 1.5
+    const double expected = score == 10                                                   ? 1.5
                             : (score >= 2 && score <= 8 && score % 2 == 0) || score == 20 ? 1.25
                                                                                           : 1.0;
     EXPECT_EQ(ball1_speedup(score), expected) << "score " << score;
@@ -258,8 +259,8 @@ Snapshot play_a_session(RandomSource::result_type seed, int& games_lost, int& le
     level2_reached += level_before == 1 && state.level == 2;
     if (state.lost && frame % 60 == 0) handle_event(state, space);
   }
-  return {state.score, state.highscore, state.level, state.ball1.rect.x, state.ball1.rect.y,
-          state.lost};
+  return {state.score,        state.highscore,    state.level,
+          state.ball1.rect.x, state.ball1.rect.y, state.lost};
 }
 
 TEST(Session, SeededPlayReachesLevelTwoLosesRestartsAndRepeatsExactly) {

@@ -93,10 +93,10 @@ void check(long long frame, const Snapshot& was, const GameState& s) {
     }
   }
   if (s.lost) {
-    const bool parked = s.ball1.rect.x == 600 && s.ball1.rect.y == 400 &&
-                        s.ball1_speed == Velocity{0, 0} &&
-                        (!s.ball2 || (s.ball2->rect.x == 700 && s.ball2->rect.y == 400 &&
-                                      s.ball2_speed == Velocity{0, 0}));
+    const bool parked =
+        s.ball1.rect.x == 600 && s.ball1.rect.y == 400 && s.ball1_speed == Velocity{0, 0} &&
+        (!s.ball2 ||
+         (s.ball2->rect.x == 700 && s.ball2->rect.y == 400 && s.ball2_speed == Velocity{0, 0}));
     if (!parked) broken(frame, "lost, but a ball is not parked at rest");
   } else if (s.ball1_speed.vx == 0 || s.ball1_speed.vy == 0) {
     broken(frame, "in play with the first ball at rest");
@@ -143,8 +143,11 @@ class SeededPlayer {
 
 std::uint64_t checksum(const GameState& s) {
   std::uint64_t sum = 1469598103934665603ULL;
-  auto mix = [&sum](long long value) { sum = (sum ^ static_cast<std::uint64_t>(value)) * 1099511628211ULL; };
-  for (long long v : {s.ball1.rect.x, s.ball1.rect.y, s.bluepaddle.rect.y, s.redpaddle.rect.y}) mix(v);
+  auto mix = [&sum](long long value) {
+    sum = (sum ^ static_cast<std::uint64_t>(value)) * 1099511628211ULL;
+  };
+  for (long long v : {s.ball1.rect.x, s.ball1.rect.y, s.bluepaddle.rect.y, s.redpaddle.rect.y})
+    mix(v);
   mix(s.score);
   mix(s.highscore);
   mix(s.level);

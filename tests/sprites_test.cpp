@@ -21,10 +21,10 @@ struct BallStep {
 
 TEST(BallMove, TruncatesTowardZero) {
   const BallStep steps[] = {
-      {100, 100, 2.5, 0, 102, 100},   // rightwards a fractional step loses its fraction
-      {100, 100, -2.5, 0, 97, 100},   // leftwards it gains a pixel
-      {1, 100, -2.5, 0, -1, 100},     // below zero the cut goes up, not down
-      {0, 0, -0.5, -0.5, 0, 0},       // -0.5 truncates to 0, not -1
+      {100, 100, 2.5, 0, 102, 100},  // rightwards a fractional step loses its fraction
+      {100, 100, -2.5, 0, 97, 100},  // leftwards it gains a pixel
+      {1, 100, -2.5, 0, -1, 100},    // below zero the cut goes up, not down
+      {0, 0, -0.5, -0.5, 0, 0},      // -0.5 truncates to 0, not -1
       {640, 300, 3.125, -2, 643, 298},
       {640, 300, -3.125, 2, 636, 302},
       {640, 300, 7.32421875, 2, 647, 302},
