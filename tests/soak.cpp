@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -76,7 +77,10 @@ void check(long long frame, const Snapshot& was, const GameState& s) {
   if ((s.level == 2) != (s.ball2 != nullptr) || s.balls.size() != static_cast<size_t>(s.level)) {
     broken(frame, "the balls do not match the level");
   }
-  const bool restarted = was.lost && !s.lost;
+  // Space can restart in the very frame whose rules found the loss, so a restart is told by
+  // its result: the first ball back at the start, moving as a new game's does.
+  const bool restarted = !s.lost && s.ball1.rect.x == zerrit::kBallStartX &&
+                         s.ball1_speed == zerrit::kBall1StartSpeed && (was.lost || s.score == 0);
   const bool levelled_up = was.level == 1 && s.level == 2;
   if (restarted) {
     if (s.score != 0) broken(frame, "a restart that kept the score");
@@ -104,7 +108,12 @@ void check(long long frame, const Snapshot& was, const GameState& s) {
   const bool fresh_ball1 = restarted || levelled_up;
   if (!moved_or_placed(was.ball1.x, now.ball1.x, was.ball1.speed.vx, {600, 640}, false) ||
       !moved_or_placed(was.ball1.y, now.ball1.y, was.ball1.speed.vy, {400}, fresh_ball1)) {
-    broken(frame, "the first ball jumped");
+    broken(frame, "the first ball jumped from " + std::to_string(was.ball1.x) + "," +
+                      std::to_string(was.ball1.y) + " by " + std::to_string(was.ball1.speed.vx) +
+                      "," + std::to_string(was.ball1.speed.vy) + " to " +
+                      std::to_string(now.ball1.x) + "," + std::to_string(now.ball1.y) +
+                      (was.lost ? " lost" : "") + " level " + std::to_string(was.level) + "->" +
+                      std::to_string(s.level) + " score " + std::to_string(was.score));
   }
   for (const Ball* ball : {&s.ball1, static_cast<const Ball*>(s.ball2.get())}) {
     if (!ball) continue;
@@ -122,7 +131,8 @@ class SeededPlayer {
  public:
   explicit SeededPlayer(unsigned seed) : random_(seed) {}
 
-  void queue_events(const GameState& state) {
+  const std::vector<SDL_Event>& events_for(const GameState& state) {
+    events_.clear();
     for (const SDL_Event& event : follower_.keys_for(state)) push(event);
     if (chance(0.01)) {
       static constexpr SDL_Keycode kKeys[] = {SDLK_w,     SDLK_s, SDLK_UP, SDLK_DOWN,
@@ -131,14 +141,16 @@ class SeededPlayer {
       push(zerrit::testing::key_event(chance(0.5) ? SDL_KEYDOWN : SDL_KEYUP, key, chance(0.2)));
     }
     if (state.lost && chance(0.05)) push(zerrit::testing::key_down(SDLK_SPACE));
+    return events_;
   }
 
  private:
   bool chance(double p) { return std::uniform_real_distribution<double>{0, 1}(random_) < p; }
-  static void push(SDL_Event event) { SDL_PushEvent(&event); }
+  void push(SDL_Event event) { events_.push_back(event); }
 
   std::mt19937 random_;
   zerrit::testing::FollowingPlayers follower_;
+  std::vector<SDL_Event> events_;
 };
 
 std::uint64_t checksum(const GameState& s) {
@@ -167,20 +179,47 @@ struct Totals {
   long growth_kib = 0, resident_kib = 0;
 };
 
-Totals soak(long long frames, unsigned seed) {
+// One frame of the whole game, drawing included, or of the rules alone.
+class Session {
+ public:
+  Session(unsigned seed, bool rules_only) {
+    if (rules_only) {
+      rules_ = std::make_unique<GameState>(seed);
+    } else {
+      game_ = std::make_unique<zerrit::Game>(zerrit::GameOptions{
+          .seed = seed, .frame_cap = 0, .font_path = ZERRIT_SOAK_FONT, .out = &out});
+    }
+  }
+  GameState& state() { return rules_ ? *rules_ : game_->state; }
+  void frame(const std::vector<SDL_Event>& events) {
+    if (rules_) {
+      zerrit::testing::play_frame(*rules_, out, events);
+      return;
+    }
+    for (SDL_Event event : events) SDL_PushEvent(&event);
+    game_->run_frame();
+  }
   std::ostringstream out;
-  zerrit::Game game({.seed = seed, .frame_cap = 0, .font_path = ZERRIT_SOAK_FONT, .out = &out});
+
+ private:
+  std::unique_ptr<GameState> rules_;
+  std::unique_ptr<zerrit::Game> game_;
+};
+
+Totals soak(long long frames, unsigned seed, bool rules_only) {
+  Session session(seed, rules_only);
+  GameState& state = session.state();
   SeededPlayer player(seed);
   Totals totals;
   long warm_resident = 0;
   for (long long frame = 0; frame < frames; ++frame) {
-    player.queue_events(game.state);
-    const Snapshot was(game.state);
-    game.run_frame();
-    game.state.running = true;  // the player may not close the window
-    check(frame, was, game.state);
-    totals.games_lost += !was.lost && game.state.lost;
-    totals.level_ups += was.level == 1 && game.state.level == 2;
+    const std::vector<SDL_Event>& events = player.events_for(state);
+    const Snapshot was(state);
+    session.frame(events);
+    state.running = true;  // the player may not close the window
+    check(frame, was, state);
+    totals.games_lost += !was.lost && state.lost;
+    totals.level_ups += was.level == 1 && state.level == 2;
     if ((frame + 1) % 10000 == 0) {
       const long resident = resident_kib();
       if (frame + 1 == 20000) warm_resident = resident;
@@ -188,10 +227,10 @@ Totals soak(long long frames, unsigned seed) {
       totals.resident_kib = resident;
     }
   }
-  if (out.str().size() != 8 * static_cast<size_t>(totals.level_ups)) {
+  if (session.out.str().size() != 8 * static_cast<size_t>(totals.level_ups)) {
     broken(frames, "the level-up line was not written once per level-up");
   }
-  totals.checksum = checksum(game.state);
+  totals.checksum = checksum(state);
   return totals;
 }
 
@@ -200,21 +239,25 @@ Totals soak(long long frames, unsigned seed) {
 int main(int argc, char** argv) {
   long long frames = 1'000'000;
   unsigned seed = 20261224;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool rules_only = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rules-only") == 0) rules_only = true;
+    if (i + 1 == argc) break;
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atol(argv[i + 1]));
   }
   try {
-    const Totals first = soak(frames, seed);
+    const Totals first = soak(frames, seed, rules_only);
     const long long replay_frames = std::min<long long>(frames, 50'000);
-    const Totals again = soak(replay_frames, seed);
-    const Totals replay_reference = replay_frames == frames ? first : soak(replay_frames, seed);
+    const Totals again = soak(replay_frames, seed, rules_only);
+    const Totals replay_reference =
+        replay_frames == frames ? first : soak(replay_frames, seed, rules_only);
     if (again.checksum != replay_reference.checksum) {
       std::fprintf(stderr, "soak: the same seed gave two different games\n");
       return 1;
     }
-    std::printf("soak: %lld frames, %lld games lost, %lld level-ups\n", frames, first.games_lost,
-                first.level_ups);
+    std::printf("soak: %lld %s frames, %lld games lost, %lld level-ups\n", frames,
+                rules_only ? "rule" : "drawn", first.games_lost, first.level_ups);
     std::printf("soak: same seed replayed: %lld frames matched twice\n", replay_frames);
     std::printf("soak: resident %ld KiB, growth after warm-up %ld KiB\n", first.resident_kib,
                 first.growth_kib);
