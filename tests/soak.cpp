@@ -138,7 +138,10 @@ class SeededPlayer {
       static constexpr SDL_Keycode kKeys[] = {SDLK_w,     SDLK_s, SDLK_UP, SDLK_DOWN,
                                               SDLK_SPACE, SDLK_a, SDLK_q,  SDLK_RETURN};
       const SDL_Keycode key = kKeys[random_() % std::size(kKeys)];
-      push(zerrit::testing::key_event(chance(0.5) ? SDL_KEYDOWN : SDL_KEYUP, key, chance(0.2)));
+      // One draw at a time, so every compiler plays the same game from the same seed.
+      const Uint32 type = chance(0.5) ? SDL_KEYDOWN : SDL_KEYUP;
+      const bool repeat = chance(0.2);
+      push(zerrit::testing::key_event(type, key, repeat));
     }
     if (state.lost && chance(0.05)) push(zerrit::testing::key_down(SDLK_SPACE));
     return events_;
