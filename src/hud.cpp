@@ -27,42 +27,18 @@ Rect rect_of(const SDL_Surface* picture) {
 Hud::Hud(const char* font_path, Uint32 pixel_format)
     : pixel_format_(pixel_format),
       font(open_font(font_path, 30)),
-      fpsfont(open_font(font_path, 13)) {
-  level_.shown = 1;
-  level_.text = render(font.get(), "Level: ", level_.shown, kWhite);
-  level_.rect = rect_of(level_.text.get());
-  level_.rect.set_center(200, 50);
-
-  score_.shown = 0;
-  score_.text = render(font.get(), "Current Score: ", score_.shown, kWhite);
-  score_.rect = rect_of(score_.text.get());
-  score_.rect.set_center(600, 50);
-
-  lost_.text = render(font.get(), kLostMessage, -1, kRed);
-  lost_.rect = rect_of(lost_.text.get());
-  lost_.rect.set_center(640, 360);
-
-  highScore_.shown = 0;
-  highScore_.text = render(font.get(), "High Score: ", highScore_.shown, kWhite);
-  highScore_.rect = rect_of(highScore_.text.get());
-  highScore_.rect.set_center(1050, 50);
-
-  fps_.shown = 0;
-  fps_.text = render(fpsfont.get(), "FPS: ", fps_.shown, kWhite);
-  fps_.rect = rect_of(fps_.text.get());
-  fps_.rect.set_center(40, 10);
+      fpsfont(open_font(font_path, 13)),
+      level_(start_label(font.get(), "Level: ", 1, 200, 50)),
+      score_(start_label(font.get(), "Current Score: ", 0, 600, 50)),
+      highScore_(start_label(font.get(), "High Score: ", 0, 1050, 50)),
+      fps_(start_label(fpsfont.get(), "FPS: ", 0, 40, 10)),
+      lostText(render(font.get(), kLostMessage, kRed)),
+      lostTextRect(rect_of(lostText.get())) {
+  lostTextRect.set_center(640, 360);
 }
 
-// A negative number renders the prefix alone.
-SurfacePtr Hud::render(TTF_Font* with, const char* prefix, int number, Colour colour) const {
-  std::array<char, 64> text{};
-  const std::size_t prefix_length = std::strlen(prefix);
-  std::memcpy(text.data(), prefix, prefix_length);
-  if (number >= 0) {
-    std::to_chars(text.data() + prefix_length, text.data() + text.size() - 1, number);
-  }
-  SurfacePtr solid{
-      TTF_RenderUTF8_Solid(with, text.data(), SDL_Color{colour.r, colour.g, colour.b, 255})};
+SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour) const {
+  SurfacePtr solid{TTF_RenderUTF8_Solid(with, text, SDL_Color{colour.r, colour.g, colour.b, 255})};
   if (!solid) fail(std::string("drawing text with the font file ") + kFontFile, TTF_GetError());
   // In the window's format once, so that every frame's blit copies without converting.
   SurfacePtr converted{SDL_ConvertSurfaceFormat(solid.get(), pixel_format_, 0)};
@@ -72,17 +48,31 @@ SurfacePtr Hud::render(TTF_Font* with, const char* prefix, int number, Colour co
   return converted;
 }
 
-void Hud::refresh(Label& label, TTF_Font* with, const char* prefix, int number) const {
-  if (number == label.shown) return;
-  label.text = render(with, prefix, number, kWhite);
+Hud::Label Hud::start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const {
+  Label label;
+  label.font = with;
+  label.prefix = prefix;
+  show(label, number);
+  label.rect.set_center(cx, cy);
+  return label;
+}
+
+void Hud::show(Label& label, int number) const {
+  if (label.text && number == label.shown) return;
+  // Built in place: a frame whose numbers did not change allocates nothing.
+  std::array<char, 64> words{};
+  const std::size_t prefix_length = std::strlen(label.prefix);
+  std::memcpy(words.data(), label.prefix, prefix_length);
+  std::to_chars(words.data() + prefix_length, words.data() + words.size() - 1, number);
+  label.text = render(label.font, words.data(), kWhite);
   label.rect.w = label.text->w;
   label.rect.h = label.text->h;
   label.shown = number;
 }
 
-void Hud::blit(SDL_Surface* screen, const Label& label) {
-  SDL_Rect at{label.rect.x, label.rect.y, 0, 0};
-  SDL_BlitSurface(label.text.get(), nullptr, screen, &at);
+void Hud::blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at) {
+  SDL_Rect corner{at.x, at.y, 0, 0};
+  SDL_BlitSurface(text.get(), nullptr, screen, &corner);
 }
 
 void Hud::draw_separator(SDL_Surface* screen) const {
@@ -92,21 +82,21 @@ void Hud::draw_separator(SDL_Surface* screen) const {
 
 void Hud::draw_labels(SDL_Surface* screen, const GameState& state, int fps) {
   // Level and score keep the corner they had at start-up: the score grows to the right.
-  refresh(level_, font.get(), "Level: ", state.level);
-  blit(screen, level_);
-  refresh(score_, font.get(), "Current Score: ", state.score);
-  blit(screen, score_);
+  show(level_, state.level);
+  blit(screen, level_.text, level_.rect);
+  show(score_, state.score);
+  blit(screen, score_.text, score_.rect);
   // High score and frame rate are centred afresh, so they stay centred as they grow.
-  refresh(highScore_, font.get(), "High Score: ", state.highscore);
+  show(highScore_, state.highscore);
   highScore_.rect.set_center(1050, 50);
-  blit(screen, highScore_);
-  refresh(fps_, fpsfont.get(), "FPS: ", fps);
+  blit(screen, highScore_.text, highScore_.rect);
+  show(fps_, fps);
   fps_.rect.set_center(40, 10);
-  blit(screen, fps_);
+  blit(screen, fps_.text, fps_.rect);
 }
 
 void Hud::draw_lost_banner(SDL_Surface* screen) const {
-  blit(screen, lost_);
+  blit(screen, lostText, lostTextRect);
 }
 
 }  // namespace zerrit

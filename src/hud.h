@@ -22,16 +22,19 @@ class Hud {
   void draw_lost_banner(SDL_Surface* screen) const;
 
  private:
-  // A label is rendered again only when its number changes.
+  // A number label, rendered again only when its number changes.
   struct Label {
+    TTF_Font* font = nullptr;
+    const char* prefix = "";
+    int shown = 0;
     SurfacePtr text;
     Rect rect;
-    int shown = 0;
   };
 
-  SurfacePtr render(TTF_Font* with, const char* prefix, int number, Colour colour) const;
-  void refresh(Label& label, TTF_Font* with, const char* prefix, int number) const;
-  static void blit(SDL_Surface* screen, const Label& label);
+  SurfacePtr render(TTF_Font* with, const char* text, Colour colour) const;
+  Label start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const;
+  void show(Label& label, int number) const;
+  static void blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at);
 
   Uint32 pixel_format_;
   FontPtr font;
@@ -40,7 +43,8 @@ class Hud {
   Label score_;
   Label highScore_;
   Label fps_;
-  Label lost_;
+  SurfacePtr lostText;
+  Rect lostTextRect;
 };
 
 }  // namespace zerrit

@@ -18,7 +18,7 @@ using testing::kWhitePixel;
 using testing::pixel_at;
 using testing::Rgb;
 
-class Hud : public testing::RealGame {
+class HudFrames : public testing::RealGame {
  protected:
   void SetUp() override {
     RealGame::SetUp();
@@ -63,14 +63,14 @@ class Hud : public testing::RealGame {
   FontPtr fpsfont;
 };
 
-TEST_F(Hud, TheSeparatorIsTheOnlyWhiteBetweenTheLabelsAndTheField) {
+TEST_F(HudFrames, TheSeparatorIsTheOnlyWhiteBetweenTheLabelsAndTheField) {
   game->run_frame();
   EXPECT_EQ(count_pixels(screen(), {0, 96, 1280, 2}, kWhitePixel), 2 * 1280);
   EXPECT_EQ(count_pixels(screen(), {0, 80, 1280, 16}, kWhitePixel), 0);
   EXPECT_EQ(count_pixels(screen(), {0, 98, 1280, 2}, kWhitePixel), 0);
 }
 
-TEST_F(Hud, LabelsShowTheirNumbersWhereThePlayersExpectThem) {
+TEST_F(HudFrames, LabelsShowTheirNumbersWhereThePlayersExpectThem) {
   const SDL_Point level_corner = centred_corner(font.get(), "Level: 1", 200, 50);
   const SDL_Point score_corner = centred_corner(font.get(), "Current Score: 0", 600, 50);
   game->run_frame();
@@ -93,7 +93,7 @@ TEST_F(Hud, LabelsShowTheirNumbersWhereThePlayersExpectThem) {
   }
 }
 
-TEST_F(Hud, TheLevelLabelShowsLevelTwoFromTheFrameAfterTheLevelUp) {
+TEST_F(HudFrames, TheLevelLabelShowsLevelTwoFromTheFrameAfterTheLevelUp) {
   const SDL_Point level_corner = centred_corner(font.get(), "Level: 1", 200, 50);
   state().score = 10;
   state().ball1.set_position(1235, 220);  // just into the red paddle: the 11th return
@@ -108,7 +108,7 @@ TEST_F(Hud, TheLevelLabelShowsLevelTwoFromTheFrameAfterTheLevelUp) {
                     centred_corner(font.get(), "Current Score: 0", 600, 50)));
 }
 
-TEST_F(Hud, TheBandHoldsOnlyBlackAndWhite) {
+TEST_F(HudFrames, TheBandHoldsOnlyBlackAndWhite) {
   state().score = 1234567;
   state().highscore = 7654321;
   for (int frame = 0; frame < 15; ++frame) game->run_frame();
@@ -119,7 +119,7 @@ TEST_F(Hud, TheBandHoldsOnlyBlackAndWhite) {
   EXPECT_GT(count_pixels(screen(), {0, 0, 1280, 80}, kWhitePixel), 1000);
 }
 
-TEST_F(Hud, TheLostBannerShowsFromTheFrameAfterTheLossUntilSpaceIsHandled) {
+TEST_F(HudFrames, TheLostBannerShowsFromTheFrameAfterTheLossUntilSpaceIsHandled) {
   const std::string banner = "You lost!, Press [Space] to restart";
   const SDL_Rect banner_area{200, 300, 880, 100};
   state().ball1.set_position(-3, 300);  // past the blue paddle

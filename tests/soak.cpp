@@ -108,12 +108,11 @@ void check(long long frame, const Snapshot& was, const GameState& s) {
   const bool fresh_ball1 = restarted || levelled_up;
   if (!moved_or_placed(was.ball1.x, now.ball1.x, was.ball1.speed.vx, {600, 640}, false) ||
       !moved_or_placed(was.ball1.y, now.ball1.y, was.ball1.speed.vy, {400}, fresh_ball1)) {
-    broken(frame, "the first ball jumped from " + std::to_string(was.ball1.x) + "," +
-                      std::to_string(was.ball1.y) + " by " + std::to_string(was.ball1.speed.vx) +
-                      "," + std::to_string(was.ball1.speed.vy) + " to " +
-                      std::to_string(now.ball1.x) + "," + std::to_string(now.ball1.y) +
-                      (was.lost ? " lost" : "") + " level " + std::to_string(was.level) + "->" +
-                      std::to_string(s.level) + " score " + std::to_string(was.score));
+    char jump[160];
+    std::snprintf(jump, sizeof jump, "the first ball jumped from (%d, %d) by (%g, %g) to (%d, %d)",
+                  was.ball1.x, was.ball1.y, was.ball1.speed.vx, was.ball1.speed.vy, now.ball1.x,
+                  now.ball1.y);
+    broken(frame, jump);
   }
   for (const Ball* ball : {&s.ball1, static_cast<const Ball*>(s.ball2.get())}) {
     if (!ball) continue;
