@@ -26,18 +26,19 @@ void FrameClock::sleep_until(Clock::time_point deadline) const {
 }
 
 void FrameClock::tick() {
-  const auto now = Clock::now();
-  auto frame_end = now;
+  auto frame_end = Clock::now();
   if (cap_ > 0) {
     ++frames_since_anchor_;
     const auto due =
         anchor_ + std::chrono::nanoseconds(frames_since_anchor_ * 1'000'000'000LL / cap_);
-    if (now < due) {
+    if (frame_end < due) {
       sleep_until(due);
       frame_end = Clock::now();
-    } else {
-      // A late frame starts a new count instead of rushing the next ones to catch up.
-      anchor_ = now;
+    }
+    // A frame that ends late, by its work or by a late wake-up, starts a new count: the next
+    // frames keep their full interval instead of rushing to catch up.
+    if (frame_end - due > kLateness) {
+      anchor_ = frame_end;
       frames_since_anchor_ = 0;
     }
   }

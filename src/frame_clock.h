@@ -22,6 +22,9 @@ class FrameClock {
   double fps() const;
 
   static constexpr std::size_t kAveragedIntervals = 10;
+  // Later than this past its deadline, a frame counts as late: small enough that the next
+  // interval stays above 8.2 ms at 120 fps, large enough that it rarely moves the mean rate.
+  static constexpr std::chrono::microseconds kLateness{130};
 
  private:
   void sleep_until(Clock::time_point deadline) const;
