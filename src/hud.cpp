@@ -31,16 +31,19 @@ Hud::Hud(const char* font_path, Uint32 pixel_format)
       level_(start_label(font.get(), "Level: ", 1, 200, 50)),
       score_(start_label(font.get(), "Current Score: ", 0, 600, 50)),
       highScore_(start_label(font.get(), "High Score: ", 0, 1050, 50)),
-      fps_(start_label(fpsfont.get(), "FPS: ", 0, 40, 10)),
-      lostText(render(font.get(), kLostMessage, kRed)),
+      // The frame-rate label can change every frame: preparing it would cost more than it saves.
+      fps_(start_label(fpsfont.get(), "FPS: ", 0, 40, 10, false)),
+      lostText(render(font.get(), kLostMessage, kRed, true)),
       lostTextRect(rect_of(lostText.get())) {
   lostTextRect.set_center(640, 360);
 }
 
-SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour) const {
+// A prepared picture costs more to make and less to draw each frame.
+SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour, bool prepared) const {
   SurfacePtr solid{TTF_RenderUTF8_Solid(with, text, SDL_Color{colour.r, colour.g, colour.b, 255})};
   if (!solid) fail(std::string("drawing text with the font file ") + kFontFile, TTF_GetError());
-  // In the window's format once, so that every frame's blit copies without converting.
+  if (!prepared) return solid;
+  // In the window's format, so that every frame's blit copies without converting.
   SurfacePtr converted{SDL_ConvertSurfaceFormat(solid.get(), pixel_format_, 0)};
   if (!converted) fail("preparing a label", SDL_GetError());
   // Run-length encoding lets each blit skip the transparent runs between the glyphs.
@@ -48,10 +51,12 @@ SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour) const {
   return converted;
 }
 
-Hud::Label Hud::start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const {
+Hud::Label Hud::start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy,
+                            bool prepared) const {
   Label label;
   label.font = with;
   label.prefix = prefix;
+  label.prepared_for_blits = prepared;
   show(label, number);
   label.rect.set_center(cx, cy);
   return label;
@@ -64,7 +69,7 @@ void Hud::show(Label& label, int number) const {
   const std::size_t prefix_length = std::strlen(label.prefix);
   std::memcpy(words.data(), label.prefix, prefix_length);
   std::to_chars(words.data() + prefix_length, words.data() + words.size() - 1, number);
-  label.text = render(label.font, words.data(), kWhite);
+  label.text = render(label.font, words.data(), kWhite, label.prepared_for_blits);
   label.rect.w = label.text->w;
   label.rect.h = label.text->h;
   label.shown = number;

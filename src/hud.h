@@ -26,13 +26,15 @@ class Hud {
   struct Label {
     TTF_Font* font = nullptr;
     const char* prefix = "";
+    bool prepared_for_blits = true;
     int shown = 0;
     SurfacePtr text;
     Rect rect;
   };
 
-  SurfacePtr render(TTF_Font* with, const char* text, Colour colour) const;
-  Label start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const;
+  SurfacePtr render(TTF_Font* with, const char* text, Colour colour, bool prepared) const;
+  Label start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy,
+                    bool prepared = true) const;
   void show(Label& label, int number) const;
   static void blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at);
 
