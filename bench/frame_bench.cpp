@@ -138,26 +138,46 @@ Run run(int frames, Pacing pacing, int stall_at = -1) {
   return result;
 }
 
-// The floor of a frame: fill the window black and present it, nothing else.
-double floor_ms_per_frame(int frames) {
-  Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT});
-  const Uint32 black = SDL_MapRGB(game.screen->format, 0, 0, 0);
-  const double cpu_start = cpu_seconds();
-  for (int frame = 0; frame < frames; ++frame) {
-    SDL_FillRect(game.screen, nullptr, black);
-    SDL_UpdateWindowSurface(game.window.get());
-  }
-  return (cpu_seconds() - cpu_start) * 1000 / frames;
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
 }
 
-double uncapped_ms_per_frame(int frames) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct CostPerFrame {
+  double floor_ms, game_ms;
+};
+
+// The floor of a frame (fill the window black and present it, nothing else) against the
+// whole uncapped frame, in the same window: under X11 a second window costs differently. They
+// run in alternating chunks, so that a machine whose speed drifts weighs on both alike; each
+// figure is the median over the chunks. Uncapped, the frame-rate
+// label changes nearly every frame and so is rendered again: that is part of the cost.
+CostPerFrame uncapped_against_floor(int frames) {
   Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT});
-  const double cpu_start = cpu_seconds();
-  for (int frame = 0; frame < frames; ++frame) {
-    keep_ball_in_play(game);
-    game.run_frame();
+  const Uint32 black = SDL_MapRGB(game.screen->format, 0, 0, 0);
+  constexpr int kChunk = 100;
+  std::vector<double> floor_chunks, game_chunks;
+  for (int done = 0; done < frames; done += kChunk) {
+    double start = thread_cpu_ms();
+    for (int frame = 0; frame < kChunk; ++frame) {
+      SDL_FillRect(game.screen, nullptr, black);
+      SDL_UpdateWindowSurface(game.window.get());
+    }
+    floor_chunks.push_back((thread_cpu_ms() - start) / kChunk);
+    start = thread_cpu_ms();
+    for (int frame = 0; frame < kChunk; ++frame) {
+      keep_ball_in_play(game);
+      game.run_frame();
+    }
+    game_chunks.push_back((thread_cpu_ms() - start) / kChunk);
   }
-  return (cpu_seconds() - cpu_start) * 1000 / frames;
+  return {median(floor_chunks), median(game_chunks)};
 }
 
 void print_run(const char* name, const Run& r) {
@@ -216,10 +236,9 @@ int main(int argc, char** argv) {
         stalled.intervals_ms[stall_at], *std::min_element(after, stalled.intervals_ms.end()),
         *std::max_element(after, stalled.intervals_ms.end()));
 
-    const double floor = floor_ms_per_frame(frames);
-    const double uncapped = uncapped_ms_per_frame(frames);
+    const CostPerFrame cost = uncapped_against_floor(4 * frames);
     std::printf("uncapped: %.4f ms/frame cpu; fill+present floor %.4f ms/frame; ratio %.3f\n",
-                uncapped, floor, uncapped / floor);
+                cost.game_ms, cost.floor_ms, cost.game_ms / cost.floor_ms);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
