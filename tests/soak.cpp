@@ -2,6 +2,7 @@
 // rules' guarantees checked after every frame. Prints frames, a checksum of the final state
 // and the resident memory growth after warm-up as its last lines.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -178,7 +179,7 @@ std::uint64_t checksum(const GameState& s) {
 struct Totals {
   std::uint64_t checksum = 0;
   long long games_lost = 0, level_ups = 0;
-  long growth_kib = 0, resident_kib = 0;
+  long growth_kib = 0, resident_kib = 0, heap_growth_bytes = 0;
 };
 
 // One frame of the whole game, drawing included, or of the rules alone.
@@ -213,7 +214,7 @@ Totals soak(long long frames, unsigned seed, bool rules_only) {
   GameState& state = session.state();
   SeededPlayer player(seed);
   Totals totals;
-  long warm_resident = 0;
+  long warm_resident = 0, warm_heap = 0;
   for (long long frame = 0; frame < frames; ++frame) {
     const std::vector<SDL_Event>& events = player.events_for(state);
     const Snapshot was(state);
@@ -221,16 +222,27 @@ Totals soak(long long frames, unsigned seed, bool rules_only) {
     state.running = true;  // the player may not close the window
     check(frame, was, state);
     totals.games_lost += !was.lost && state.lost;
-    totals.level_ups += was.level == 1 && state.level == 2;
+    const bool levelled_up = was.level == 1 && state.level == 2;
+    totals.level_ups += levelled_up;
+    // The line goes out in the frame of the level-up, once; the buffer is emptied each frame
+    // so that it does not count as the program's memory growing.
+    if (session.out.str() != (levelled_up ? "level 2\n" : "")) {
+      broken(frame, "the level-up line was not written exactly once at the level-up");
+    }
+    session.out.str("");
     if ((frame + 1) % 10000 == 0) {
+      // A quarter of the run is warm-up: code paths such as the first level-up touch new
+      // pages long after the start.
       const long resident = resident_kib();
-      if (frame + 1 == 20000) warm_resident = resident;
-      if (frame + 1 > 20000) totals.growth_kib = resident - warm_resident;
+      const long heap = static_cast<long>(mallinfo2().uordblks);
+      if (frame + 1 <= std::max<long long>(frames / 4, 20000)) {
+        warm_resident = resident;
+        warm_heap = heap;
+      }
+      totals.growth_kib = resident - warm_resident;
+      totals.heap_growth_bytes = heap - warm_heap;
       totals.resident_kib = resident;
     }
-  }
-  if (session.out.str().size() != 8 * static_cast<size_t>(totals.level_ups)) {
-    broken(frames, "the level-up line was not written once per level-up");
   }
   totals.checksum = checksum(state);
   return totals;
@@ -261,8 +273,10 @@ int main(int argc, char** argv) {
     std::printf("soak: %lld %s frames, %lld games lost, %lld level-ups\n", frames,
                 rules_only ? "rule" : "drawn", first.games_lost, first.level_ups);
     std::printf("soak: same seed replayed: %lld frames matched twice\n", replay_frames);
-    std::printf("soak: resident %ld KiB, growth after warm-up %ld KiB\n", first.resident_kib,
-                first.growth_kib);
+    std::printf(
+        "soak: resident %ld KiB; after warm-up, resident growth %ld KiB, heap in use"
+        " growth %ld bytes\n",
+        first.resident_kib, first.growth_kib, first.heap_growth_bytes);
     std::printf("soak: checksum %016llx\n", static_cast<unsigned long long>(first.checksum));
   } catch (const zerrit::PlatformError& error) {
     std::fprintf(stderr, "soak: %s\n", error.what());
