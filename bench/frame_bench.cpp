@@ -63,6 +63,7 @@ struct Run {
   double cpu_s = 0;
   long long allocations_in_quiet_frames = 0;
   long long frames_with_label_changes = 0;
+  long long frames_lost = 0;
 
   double percentile(double p) const {
     std::vector<double> sorted = intervals_ms;
@@ -84,12 +85,26 @@ Shown shown(const Game& game) {
           zerrit::rounded_fps(game.clock.fps())};
 }
 
-// Keeps the ball in play so the scene stays the same for the whole run.
-void keep_ball_in_play(Game& game) {
-  zerrit::GameState& state = game.state;
-  const int middle = state.ball1.rect.y + 20 - 50;
-  state.bluepaddle.position(0, std::clamp(middle, 100, 620));
-  state.redpaddle.position(1270, std::clamp(middle, 100, 620));
+// Plays as two players who never miss: each paddle stands in front of the ball nearest to it
+// of those coming its way, so no ball is lost and the game never shows the lost banner.
+void stand_in_front(zerrit::Paddle& paddle, const zerrit::Ball* ball) {
+  if (ball) paddle.position(paddle.rect.x, std::clamp(ball->rect.y + 20 - 50, 100, 620));
+}
+void keep_balls_in_play(Game& game) {
+  const zerrit::GameState& state = game.state;
+  const zerrit::Ball* ball2 = state.ball2.get();
+  const zerrit::Ball* to_blue = nullptr;
+  const zerrit::Ball* to_red = nullptr;
+  if (state.ball1_speed.vx < 0) to_blue = &state.ball1;
+  if (state.ball1_speed.vx > 0) to_red = &state.ball1;
+  if (ball2 && state.ball2_speed.vx < 0 && (!to_blue || ball2->rect.x < to_blue->rect.x)) {
+    to_blue = ball2;
+  }
+  if (ball2 && state.ball2_speed.vx > 0 && (!to_red || ball2->rect.x > to_red->rect.x)) {
+    to_red = ball2;
+  }
+  stand_in_front(game.state.bluepaddle, to_blue);
+  stand_in_front(game.state.redpaddle, to_red);
 }
 
 enum class Pacing { kGameClock, kWholeMilliseconds };
@@ -102,39 +117,63 @@ void whole_millisecond_tick(Uint32& last_tick) {
   last_tick = SDL_GetTicks();
 }
 
-Run run(int frames, Pacing pacing, int stall_at = -1) {
-  Game game({.seed = 11,
-             .frame_cap = pacing == Pacing::kGameClock ? zerrit::kFrameCap : 0,
-             .font_path = ZERRIT_BENCH_FONT});
-  for (int warm = 0; warm < 20; ++warm) game.run_frame();
-  Run result;
+void paced_frame(Game& game, Pacing pacing, Uint32& last_tick) {
+  keep_balls_in_play(game);
+  game.run_frame();
+  if (pacing == Pacing::kWholeMilliseconds) whole_millisecond_tick(last_tick);
+}
+
+// Runs `frames` frames of `game` under one pacing and adds what they measure to `into`. A
+// fresh clock starts the chunk with one frame that is not counted: its interval spans
+// whatever ran before.
+void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = -1) {
+  game.clock = zerrit::FrameClock(pacing == Pacing::kGameClock ? zerrit::kFrameCap : 0);
   Uint32 last_tick = SDL_GetTicks();
+  paced_frame(game, pacing, last_tick);
   Shown drawn_last = shown(game);
   auto previous = Clock::now();
   const auto start = previous;
   const double cpu_start = cpu_seconds();
   for (int frame = 0; frame < frames; ++frame) {
-    keep_ball_in_play(game);
     if (frame == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The labels drawn in a frame show the values from before it.
     const Shown drawn = shown(game);
     const long long allocations_before = allocations.load();
-    game.run_frame();
-    if (pacing == Pacing::kWholeMilliseconds) whole_millisecond_tick(last_tick);
+    paced_frame(game, pacing, last_tick);
     const long long allocated = allocations.load() - allocations_before;
     const bool labels_changed = !(drawn == drawn_last);
     drawn_last = drawn;
     if (!labels_changed) {
-      result.allocations_in_quiet_frames += allocated;
+      into.allocations_in_quiet_frames += allocated;
     } else {
-      ++result.frames_with_label_changes;
+      ++into.frames_with_label_changes;
     }
+    into.frames_lost += game.state.lost;
     const auto now = Clock::now();
-    result.intervals_ms.push_back(ms(now - previous));
+    into.intervals_ms.push_back(ms(now - previous));
     previous = now;
   }
-  result.cpu_s = cpu_seconds() - cpu_start;
-  result.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+  into.cpu_s += cpu_seconds() - cpu_start;
+  into.wall_s += std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct ClockComparison {
+  Run game_clock, reference;
+};
+
+// Both clocks pace the same game in alternating chunks, so that a machine whose speed drifts
+// during the run weighs on both alike. Chunks of two seconds disturbed the game clock's
+// wake-ups (p99 8.40 ms against 8.36 ms); five seconds do not.
+ClockComparison compare_clocks(int frames) {
+  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+  for (int warm = 0; warm < 20; ++warm) game.run_frame();
+  constexpr int kChunk = 5 * zerrit::kFrameCap;
+  ClockComparison result;
+  for (int done = 0; done < frames; done += kChunk) {
+    const int chunk = std::min(kChunk, frames - done);
+    run_chunk(game, chunk, Pacing::kGameClock, result.game_clock);
+    run_chunk(game, chunk, Pacing::kWholeMilliseconds, result.reference);
+  }
   return result;
 }
 
@@ -151,6 +190,8 @@ double median(std::vector<double> values) {
 
 struct CostPerFrame {
   double floor_ms, game_ms;
+  double floor_allocations, game_allocations;  // a frame
+  long long frames_lost;
 };
 
 // The floor of a frame (fill the window black and present it, nothing else) against the
@@ -163,21 +204,29 @@ CostPerFrame uncapped_against_floor(int frames) {
   const Uint32 black = SDL_MapRGB(game.screen->format, 0, 0, 0);
   constexpr int kChunk = 100;
   std::vector<double> floor_chunks, game_chunks;
+  long long floor_allocations = 0, game_allocations = 0, frames_lost = 0;
   for (int done = 0; done < frames; done += kChunk) {
+    long long allocations_before = allocations.load();
     double start = thread_cpu_ms();
     for (int frame = 0; frame < kChunk; ++frame) {
       SDL_FillRect(game.screen, nullptr, black);
       SDL_UpdateWindowSurface(game.window.get());
     }
     floor_chunks.push_back((thread_cpu_ms() - start) / kChunk);
+    floor_allocations += allocations.load() - allocations_before;
+    allocations_before = allocations.load();
     start = thread_cpu_ms();
     for (int frame = 0; frame < kChunk; ++frame) {
-      keep_ball_in_play(game);
+      keep_balls_in_play(game);
       game.run_frame();
+      frames_lost += game.state.lost;
     }
     game_chunks.push_back((thread_cpu_ms() - start) / kChunk);
+    game_allocations += allocations.load() - allocations_before;
   }
-  return {median(floor_chunks), median(game_chunks)};
+  const double chunked_frames = static_cast<double>(floor_chunks.size() * kChunk);
+  return {median(floor_chunks), median(game_chunks), floor_allocations / chunked_frames,
+          game_allocations / chunked_frames, frames_lost};
 }
 
 void print_run(const char* name, const Run& r) {
@@ -187,8 +236,8 @@ void print_run(const char* name, const Run& r) {
       name, r.intervals_ms.size(), r.mean_fps(), r.percentile(0.5), r.percentile(0.99),
       *std::min_element(r.intervals_ms.begin(), r.intervals_ms.end()),
       *std::max_element(r.intervals_ms.begin(), r.intervals_ms.end()));
-  std::printf("%s: cpu %.4f ms/frame, %.2f %% of one core\n", name, r.cpu_ms_per_frame(),
-              r.cpu_percent());
+  std::printf("%s: cpu %.4f ms/frame, %.2f %% of one core; %lld frames with the game lost\n", name,
+              r.cpu_ms_per_frame(), r.cpu_percent(), r.frames_lost);
 }
 
 }  // namespace
@@ -210,17 +259,11 @@ int main(int argc, char** argv) {
     std::printf("video driver: %s\n", driver ? driver : "(SDL's choice)");
     std::printf("start-up to first presented frame: %.1f ms\n", startup_ms);
 
-    const Run game_clock = run(frames, Pacing::kGameClock);
+    const ClockComparison clocks = compare_clocks(frames);
+    const Run& game_clock = clocks.game_clock;
+    const Run& reference = clocks.reference;
     print_run("game clock", game_clock);
-    std::printf(
-        "game clock: %lld allocations in %lld frames whose labels did not change"
-        " (%lld frames changed a label)\n",
-        game_clock.allocations_in_quiet_frames,
-        static_cast<long long>(game_clock.intervals_ms.size()) -
-            game_clock.frames_with_label_changes,
-        game_clock.frames_with_label_changes);
 
-    const Run reference = run(frames, Pacing::kWholeMilliseconds);
     print_run("whole-ms reference", reference);
     std::printf("ratios game/reference: fps %.4f, cpu per second %.3f\n",
                 game_clock.mean_fps() / reference.mean_fps(),
@@ -228,7 +271,11 @@ int main(int argc, char** argv) {
 
     // A frame that takes 100 ms: the frames after it keep the normal interval.
     const int stall_at = 200;
-    const Run stalled = run(stall_at + 121, Pacing::kGameClock, stall_at);
+    Run stalled;
+    {
+      Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+      run_chunk(game, stall_at + 121, Pacing::kGameClock, stalled, stall_at);
+    }
     const auto after = stalled.intervals_ms.begin() + stall_at + 1;
     std::printf(
         "after a 100 ms stall: stall frame %.3f ms, next 120 frames min %.3f ms,"
@@ -239,6 +286,18 @@ int main(int argc, char** argv) {
     const CostPerFrame cost = uncapped_against_floor(4 * frames);
     std::printf("uncapped: %.4f ms/frame cpu; fill+present floor %.4f ms/frame; ratio %.3f\n",
                 cost.game_ms, cost.floor_ms, cost.game_ms / cost.floor_ms);
+    std::printf("uncapped: %.2f allocations a frame; %lld frames with the game lost\n",
+                cost.game_allocations, cost.frames_lost);
+
+    // Under X11 SDL's present allocates by itself; the floor shows how much.
+    const long long quiet_frames = static_cast<long long>(game_clock.intervals_ms.size()) -
+                                   game_clock.frames_with_label_changes;
+    std::printf(
+        "allocations in frames whose labels did not change: %.2f a frame (%lld in %lld frames;"
+        " %lld frames changed a label); fill+present alone: %.2f a frame\n",
+        static_cast<double>(game_clock.allocations_in_quiet_frames) / quiet_frames,
+        game_clock.allocations_in_quiet_frames, quiet_frames, game_clock.frames_with_label_changes,
+        cost.floor_allocations);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

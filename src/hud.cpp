@@ -1,5 +1,6 @@
 #include "hud.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -18,6 +19,15 @@ FontPtr open_font(const char* path, int size) {
   return opened;
 }
 
+// How far the pen moves past this glyph.
+int advance_of(TTF_Font* font, char glyph) {
+  int advance = 0;
+  if (TTF_GlyphMetrics(font, glyph, nullptr, nullptr, nullptr, nullptr, &advance) != 0) {
+    fail(std::string("measuring text with the font file ") + kFontFile, TTF_GetError());
+  }
+  return advance;
+}
+
 Rect rect_of(const SDL_Surface* picture) {
   return Rect{0, 0, picture->w, picture->h};
 }
@@ -31,18 +41,15 @@ Hud::Hud(const char* font_path, Uint32 pixel_format)
       level_(start_label(font.get(), "Level: ", 1, 200, 50)),
       score_(start_label(font.get(), "Current Score: ", 0, 600, 50)),
       highScore_(start_label(font.get(), "High Score: ", 0, 1050, 50)),
-      // The frame-rate label can change every frame: preparing it would cost more than it saves.
-      fps_(start_label(fpsfont.get(), "FPS: ", 0, 40, 10, false)),
-      lostText(render(font.get(), kLostMessage, kRed, true)),
+      fps_(start_digit_label(fpsfont.get(), "FPS: ")),
+      lostText(render(font.get(), kLostMessage, kRed)),
       lostTextRect(rect_of(lostText.get())) {
   lostTextRect.set_center(640, 360);
 }
 
-// A prepared picture costs more to make and less to draw each frame.
-SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour, bool prepared) const {
+SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour) const {
   SurfacePtr solid{TTF_RenderUTF8_Solid(with, text, SDL_Color{colour.r, colour.g, colour.b, 255})};
   if (!solid) fail(std::string("drawing text with the font file ") + kFontFile, TTF_GetError());
-  if (!prepared) return solid;
   // In the window's format, so that every frame's blit copies without converting.
   SurfacePtr converted{SDL_ConvertSurfaceFormat(solid.get(), pixel_format_, 0)};
   if (!converted) fail("preparing a label", SDL_GetError());
@@ -51,14 +58,24 @@ SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour, bool pre
   return converted;
 }
 
-Hud::Label Hud::start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy,
-                            bool prepared) const {
+Hud::Label Hud::start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const {
   Label label;
   label.font = with;
   label.prefix = prefix;
-  label.prepared_for_blits = prepared;
   show(label, number);
   label.rect.set_center(cx, cy);
+  return label;
+}
+
+Hud::DigitLabel Hud::start_digit_label(TTF_Font* with, const char* prefix) const {
+  DigitLabel label;
+  label.prefix = render(with, prefix, kWhite);
+  for (int digit = 0; digit < 10; ++digit) {
+    const char glyph = static_cast<char>('0' + digit);
+    const char text[] = {glyph, '\0'};
+    label.digits[digit] = render(with, text, kWhite);
+    label.advances[digit] = advance_of(with, glyph);
+  }
   return label;
 }
 
@@ -69,7 +86,7 @@ void Hud::show(Label& label, int number) const {
   const std::size_t prefix_length = std::strlen(label.prefix);
   std::memcpy(words.data(), label.prefix, prefix_length);
   std::to_chars(words.data() + prefix_length, words.data() + words.size() - 1, number);
-  label.text = render(label.font, words.data(), kWhite, label.prepared_for_blits);
+  label.text = render(label.font, words.data(), kWhite);
   label.rect.w = label.text->w;
   label.rect.h = label.text->h;
   label.shown = number;
@@ -78,6 +95,30 @@ void Hud::show(Label& label, int number) const {
 void Hud::blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at) {
   SDL_Rect corner{at.x, at.y, 0, 0};
   SDL_BlitSurface(text.get(), nullptr, screen, &corner);
+}
+
+// The same pixels the font gives for the whole words, each digit at its pen position.
+void Hud::draw_centred(SDL_Surface* screen, const DigitLabel& label, int number, int cx, int cy) {
+  std::array<char, 16> digits{};
+  const char* end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), std::max(number, 0)).ptr;
+  // The prefix ends in a space, which has no ink: its width is where the first digit starts.
+  Rect rect{0, 0, label.prefix->w, label.prefix->h};
+  int pen = label.prefix->w;
+  for (const char* digit = digits.data(); digit != end; ++digit) {
+    const int index = *digit - '0';
+    rect.w = std::max(rect.w, pen + label.digits[index]->w);
+    pen += label.advances[index];
+  }
+  rect.set_center(cx, cy);
+  blit(screen, label.prefix, rect);
+  Rect at = rect;
+  at.x += label.prefix->w;
+  for (const char* digit = digits.data(); digit != end; ++digit) {
+    const int index = *digit - '0';
+    blit(screen, label.digits[index], at);
+    at.x += label.advances[index];
+  }
 }
 
 void Hud::draw_separator(SDL_Surface* screen) const {
@@ -95,9 +136,7 @@ void Hud::draw_labels(SDL_Surface* screen, const GameState& state, int fps) {
   show(highScore_, state.highscore);
   highScore_.rect.set_center(1050, 50);
   blit(screen, highScore_.text, highScore_.rect);
-  show(fps_, fps);
-  fps_.rect.set_center(40, 10);
-  blit(screen, fps_.text, fps_.rect);
+  draw_centred(screen, fps_, fps, 40, 10);
 }
 
 void Hud::draw_lost_banner(SDL_Surface* screen) const {

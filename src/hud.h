@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
+
 #include "game_state.h"
 #include "sdl_handles.h"
 #include "sprite.h"
@@ -26,16 +28,26 @@ class Hud {
   struct Label {
     TTF_Font* font = nullptr;
     const char* prefix = "";
-    bool prepared_for_blits = true;
     int shown = 0;
     SurfacePtr text;
     Rect rect;
   };
 
-  SurfacePtr render(TTF_Font* with, const char* text, Colour colour, bool prepared) const;
-  Label start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy,
-                    bool prepared = true) const;
+  // A number label put together from pictures of its prefix and of each digit, made once:
+  // the frame rate changes nearly every frame when the loop runs uncapped, and rendering it
+  // anew each time would cost more than the rest of the band.
+  struct DigitLabel {
+    SurfacePtr prefix;
+    std::array<SurfacePtr, 10> digits;
+    std::array<int, 10> advances{};
+  };
+
+  SurfacePtr render(TTF_Font* with, const char* text, Colour colour) const;
+  Label start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const;
+  DigitLabel start_digit_label(TTF_Font* with, const char* prefix) const;
   void show(Label& label, int number) const;
+  static void draw_centred(SDL_Surface* screen, const DigitLabel& label, int number, int cx,
+                           int cy);
   static void blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at);
 
   Uint32 pixel_format_;
@@ -44,7 +56,7 @@ class Hud {
   Label level_;
   Label score_;
   Label highScore_;
-  Label fps_;
+  DigitLabel fps_;
   SurfacePtr lostText;
   Rect lostTextRect;
 };

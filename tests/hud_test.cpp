@@ -1,7 +1,9 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "frame_clock.h"
 #include "game_fixture.h"
@@ -90,6 +92,29 @@ TEST_F(HudFrames, LabelsShowTheirNumbersWhereThePlayersExpectThem) {
     EXPECT_TRUE(shows(font.get(), score_text, score_corner)) << "the left edge stays put";
     EXPECT_TRUE(shows(font.get(), high_text, centred_corner(font.get(), high_text, 1050, 50)))
         << "the high score stays centred";
+  }
+}
+
+// The frame-rate label is put together digit by digit; it must match the font's own rendering
+// of the whole words, with no ink outside it, for every pair of neighbouring digits.
+TEST_F(HudFrames, TheFrameRateLabelMatchesTheFontsRenderingOfTheWholeWords) {
+  std::vector<int> rates(2000);
+  std::iota(rates.begin(), rates.end(), 0);
+  rates.insert(rates.end(), {12345, 67890, 99999, 123456, 999999});
+  const SDL_Rect fps_area{0, 0, 200, 25};  // above the other labels
+  for (int rate : rates) {
+    SDL_FillRect(screen(), nullptr, 0);
+    game->hud.draw_labels(screen(), state(), rate);
+    const std::string words = "FPS: " + std::to_string(rate);
+    ASSERT_TRUE(shows(fpsfont.get(), words, centred_corner(fpsfont.get(), words, 40, 10)));
+    SurfacePtr picture = text(fpsfont.get(), words);
+    int glyph_pixels = 0;
+    for (int y = 0; y < picture->h; ++y) {
+      for (int x = 0; x < picture->w; ++x) {
+        glyph_pixels += static_cast<const Uint8*>(picture->pixels)[y * picture->pitch + x] != 0;
+      }
+    }
+    ASSERT_EQ(count_pixels(screen(), fps_area, kWhitePixel), glyph_pixels) << words;
   }
 }
 
