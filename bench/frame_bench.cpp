@@ -63,6 +63,8 @@ struct Run {
   double cpu_s = 0;
   long long allocations_in_quiet_frames = 0;
   long long frames_with_label_changes = 0;
+  long long level_ups = 0;  // each makes the second ball, picture and all
+  long long allocations_in_level_ups = 0;
   long long frames_lost = 0;
 
   double percentile(double p) const {
@@ -143,10 +145,13 @@ void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = 
     const long long allocated = allocations.load() - allocations_before;
     const bool labels_changed = !(drawn == drawn_last);
     drawn_last = drawn;
-    if (!labels_changed) {
-      into.allocations_in_quiet_frames += allocated;
-    } else {
+    if (labels_changed) {
       ++into.frames_with_label_changes;
+    } else if (game.state.level != drawn.level) {
+      ++into.level_ups;
+      into.allocations_in_level_ups += allocated;
+    } else {
+      into.allocations_in_quiet_frames += allocated;
     }
     into.frames_lost += game.state.lost;
     const auto now = Clock::now();
@@ -291,13 +296,17 @@ int main(int argc, char** argv) {
 
     // Under X11 SDL's present allocates by itself; the floor shows how much.
     const long long quiet_frames = static_cast<long long>(game_clock.intervals_ms.size()) -
-                                   game_clock.frames_with_label_changes;
+                                   game_clock.frames_with_label_changes - game_clock.level_ups;
     std::printf(
-        "allocations in frames whose labels did not change: %.2f a frame (%lld in %lld frames;"
-        " %lld frames changed a label); fill+present alone: %.2f a frame\n",
+        "allocations in frames whose labels did not change: %.2f a frame (%lld in %lld frames);"
+        " fill+present alone: %.2f a frame\n",
         static_cast<double>(game_clock.allocations_in_quiet_frames) / quiet_frames,
-        game_clock.allocations_in_quiet_frames, quiet_frames, game_clock.frames_with_label_changes,
-        cost.floor_allocations);
+        game_clock.allocations_in_quiet_frames, quiet_frames, cost.floor_allocations);
+    std::printf(
+        "not counted there: %lld frames that changed a label, %lld level-up frames, which make the"
+        " second ball (%lld allocations)\n",
+        game_clock.frames_with_label_changes, game_clock.level_ups,
+        game_clock.allocations_in_level_ups);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

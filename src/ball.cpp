@@ -4,7 +4,13 @@
 
 namespace zerrit {
 
-Ball::Ball(Uint32 pixel_format) : Sprite(kSize, kSize, pixel_format) {
+// SDL copies rows that start on a 16-byte boundary, with a pitch a multiple of 16, by
+// streaming stores, which cost several times a plain copy on rows as short as the ball's
+// whenever its x happens to align. A spare column, never drawn, keeps it on the plain copy.
+constexpr int kSpareColumns = 1;
+
+Ball::Ball(Uint32 pixel_format)
+    : Sprite(make_surface(kSize + kSpareColumns, kSize, pixel_format), kSize, kSize) {
   SDL_Surface* surface = image.get();
   SDL_FillRect(surface, nullptr, map_colour(surface, kBlack));
   // A pixel is lit when its centre lies inside the circle of radius 20 around (20, 20).

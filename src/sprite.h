@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sdl_handles.h"
@@ -54,7 +55,12 @@ struct Sprite {
   Rect rect;
 
   Sprite(int width, int height, Uint32 pixel_format)
-      : image(make_surface(width, height, pixel_format)), rect{0, 0, width, height} {}
+      : Sprite(make_surface(width, height, pixel_format), width, height) {}
+
+ protected:
+  // For a picture wider than the sprite: only its first `width` columns are drawn.
+  Sprite(SurfacePtr picture, int width, int height)
+      : image(std::move(picture)), rect{0, 0, width, height} {}
 };
 
 inline bool collide(const Sprite& a, const Sprite& b) {
@@ -73,8 +79,9 @@ class DrawGroup {
 
   void draw(SDL_Surface* target) const {
     for (const Sprite* sprite : members_) {
+      SDL_Rect part{0, 0, sprite->rect.w, sprite->rect.h};
       SDL_Rect at{sprite->rect.x, sprite->rect.y, 0, 0};
-      SDL_BlitSurface(sprite->image.get(), nullptr, target, &at);
+      SDL_BlitSurface(sprite->image.get(), &part, target, &at);
     }
   }
 

@@ -132,6 +132,9 @@ TEST(DrawGroup, PaintsMembersInTheOrderAdded) {
   EXPECT_EQ(pixel_at(screen.get(), 5, 45), kBluePixel);
   EXPECT_EQ(pixel_at(screen.get(), 5, 60), kRedPixel);
   EXPECT_EQ(pixel_at(screen.get(), 50, 50), (testing::Rgb{0, 255, 0}));
+  // Each member covers its own rectangle and nothing beside it.
+  EXPECT_EQ(testing::count_pixels(screen.get(), {40, 0, 60, 100}, {0, 255, 0}), 60 * 100);
+  EXPECT_EQ(testing::count_pixels(screen.get(), {10, 40, 30, 60}, {0, 255, 0}), 30 * 60);
 
   group.remove(blue);
   SDL_FillRect(screen.get(), nullptr, 0);
