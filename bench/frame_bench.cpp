@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame_clock.h"
@@ -90,23 +91,24 @@ Shown shown(const Game& game) {
 // Plays as two players who never miss: each paddle stands in front of the ball nearest to it
 // of those coming its way, so no ball is lost and the game never shows the lost banner.
 void stand_in_front(zerrit::Paddle& paddle, const zerrit::Ball* ball) {
-  if (ball) paddle.position(paddle.rect.x, std::clamp(ball->rect.y + 20 - 50, 100, 620));
+  if (!ball) return;
+  const int middle = ball->rect.y + zerrit::Ball::kSize / 2;
+  paddle.position(paddle.rect.x, std::clamp(middle - zerrit::kPaddleHeight / 2, zerrit::kFieldTop,
+                                            zerrit::kFieldBottom - zerrit::kPaddleHeight));
 }
 void keep_balls_in_play(Game& game) {
-  const zerrit::GameState& state = game.state;
-  const zerrit::Ball* ball2 = state.ball2.get();
+  zerrit::GameState& state = game.state;
+  const std::pair<const zerrit::Ball*, double> balls[] = {
+      {&state.ball1, state.ball1_speed.vx}, {state.ball2.get(), state.ball2_speed.vx}};
   const zerrit::Ball* to_blue = nullptr;
   const zerrit::Ball* to_red = nullptr;
-  if (state.ball1_speed.vx < 0) to_blue = &state.ball1;
-  if (state.ball1_speed.vx > 0) to_red = &state.ball1;
-  if (ball2 && state.ball2_speed.vx < 0 && (!to_blue || ball2->rect.x < to_blue->rect.x)) {
-    to_blue = ball2;
+  for (const auto& [ball, vx] : balls) {
+    if (!ball) continue;
+    if (vx < 0 && (!to_blue || ball->rect.x < to_blue->rect.x)) to_blue = ball;
+    if (vx > 0 && (!to_red || ball->rect.x > to_red->rect.x)) to_red = ball;
   }
-  if (ball2 && state.ball2_speed.vx > 0 && (!to_red || ball2->rect.x > to_red->rect.x)) {
-    to_red = ball2;
-  }
-  stand_in_front(game.state.bluepaddle, to_blue);
-  stand_in_front(game.state.redpaddle, to_red);
+  stand_in_front(state.bluepaddle, to_blue);
+  stand_in_front(state.redpaddle, to_red);
 }
 
 enum class Pacing { kGameClock, kWholeMilliseconds };

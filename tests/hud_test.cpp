@@ -39,16 +39,24 @@ class HudFrames : public testing::RealGame {
     return {cx - picture->w / 2, cy - picture->h / 2};
   }
 
+  static int glyph_pixels(const SDL_Surface* picture) {
+    int count = 0;
+    for (int y = 0; y < picture->h; ++y) {
+      for (int x = 0; x < picture->w; ++x) {
+        count += static_cast<const Uint8*>(picture->pixels)[y * picture->pitch + x] != 0;
+      }
+    }
+    return count;
+  }
+
   // Where the words' glyphs are the screen has the glyph colour; around them it is black.
   ::testing::AssertionResult shows(TTF_Font* with, const std::string& words, SDL_Point at,
                                    Rgb glyph = kWhitePixel) const {
     SurfacePtr picture = text(with, words);
-    int glyph_pixels = 0;
     for (int y = 0; y < picture->h; ++y) {
       for (int x = 0; x < picture->w; ++x) {
         const Uint8 index = static_cast<const Uint8*>(picture->pixels)[y * picture->pitch + x];
         const Rgb expected = index != 0 ? glyph : kBlackPixel;
-        glyph_pixels += index != 0;
         const Rgb seen = pixel_at(screen(), at.x + x, at.y + y);
         if (!(seen == expected)) {
           return ::testing::AssertionFailure()
@@ -57,7 +65,9 @@ class HudFrames : public testing::RealGame {
         }
       }
     }
-    if (glyph_pixels == 0) return ::testing::AssertionFailure() << "no glyphs in " << words;
+    if (glyph_pixels(picture.get()) == 0) {
+      return ::testing::AssertionFailure() << "no glyphs in " << words;
+    }
     return ::testing::AssertionSuccess();
   }
 
@@ -107,14 +117,9 @@ TEST_F(HudFrames, TheFrameRateLabelMatchesTheFontsRenderingOfTheWholeWords) {
     game->hud.draw_labels(screen(), state(), rate);
     const std::string words = "FPS: " + std::to_string(rate);
     ASSERT_TRUE(shows(fpsfont.get(), words, centred_corner(fpsfont.get(), words, 40, 10)));
-    SurfacePtr picture = text(fpsfont.get(), words);
-    int glyph_pixels = 0;
-    for (int y = 0; y < picture->h; ++y) {
-      for (int x = 0; x < picture->w; ++x) {
-        glyph_pixels += static_cast<const Uint8*>(picture->pixels)[y * picture->pitch + x] != 0;
-      }
-    }
-    ASSERT_EQ(count_pixels(screen(), fps_area, kWhitePixel), glyph_pixels) << words;
+    ASSERT_EQ(count_pixels(screen(), fps_area, kWhitePixel),
+              glyph_pixels(text(fpsfont.get(), words).get()))
+        << words;
   }
 }
 
