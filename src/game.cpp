@@ -3,6 +3,7 @@
 #include <iostream>
 #include <random>
 
+#include "desktop.h"
 #include "input.h"
 #include "rules.h"
 
@@ -28,8 +29,12 @@ SdlSession::SdlSession() {
   // Without a GPU, an accelerated window surface goes through software OpenGL at many
   // times the cost; plain blits to the window's own pixels are the fast path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    fail("starting SDL", SDL_GetError());
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) fail("starting SDL", SDL_GetError());
+  try {
+    start_video();
+  } catch (const PlatformError&) {
+    SDL_Quit();
+    throw;
   }
   if (TTF_Init() != 0) {
     const std::string message = TTF_GetError();
@@ -70,7 +75,8 @@ void Game::run_frame() {
 
 int run_game() {
   try {
-    Game game({.seed = std::random_device{}()});
+    const auto seed = seed_from_environment();
+    Game game({.seed = seed ? *seed : std::random_device{}()});
     while (game.running()) game.run_frame();
     return 0;
   } catch (const PlatformError& error) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "desktop.h"
+
 namespace zerrit {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr int kSeparatorThickness = 2;
 constexpr const char* kLostMessage = "You lost!, Press [Space] to restart";
 
 FontPtr open_font(const char* path, int size) {
-  FontPtr opened{TTF_OpenFont(path, size)};
+  FontPtr opened{TTF_OpenFontRW(open_regular_file(path, kFontFile), 1, size)};
   if (!opened) fail(std::string("opening the font file ") + kFontFile, TTF_GetError());
   return opened;
 }

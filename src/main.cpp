@@ -1,5 +1,7 @@
+#include "desktop.h"
 #include "game.h"
 
 int main() {
+  zerrit::reserve_standard_descriptors();
   return zerrit::run_game();
 }

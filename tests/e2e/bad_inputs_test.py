@@ -1,4 +1,5 @@
-"""The real program given a bad font file or no display: status 1 and one clear line."""
+"""The real program started badly: status 1, one clear line on stderr, nothing on stdout,
+within seconds. No stray line from a library's probe may reach stderr."""
 
 import os
 import random
@@ -32,18 +33,33 @@ FONT_CASES = [
     ("random bytes", random_bytes),
     ("a folder", os.mkdir),
     ("a dangling link", lambda path: os.symlink("/nonexistent/font.otf", path)),
+    # Opening a FIFO for reading would wait for a writer forever.
+    ("a FIFO", os.mkfifo),
+    ("a device", lambda path: os.symlink("/dev/zero", path)),
 ]
 
-DISPLAY_CASES = [
-    ("no display", {"SDL_VIDEODRIVER": "x11"}),
-    ("no usable video driver", {"SDL_VIDEODRIVER": "no-such-driver"}),
+RUNTIME_FOLDER = tempfile.mkdtemp(prefix="zerrit-runtime-")
+
+# Each case: settings on top of an environment with no display, no Wayland and no driver
+# chosen; None removes a variable. The last line names what the player must fix.
+START_UP_CASES = [
+    ("no DISPLAY", {}, "DISPLAY"),
+    ("no DISPLAY, a runtime folder without Wayland", {"XDG_RUNTIME_DIR": RUNTIME_FOLDER},
+     "DISPLAY"),
+    ("a DISPLAY with no server", {"DISPLAY": ":77"}, "DISPLAY"),
+    ("X11 chosen, no display", {"SDL_VIDEODRIVER": "x11"}, "zerrit: "),
+    ("no usable video driver", {"SDL_VIDEODRIVER": "no-such-driver"}, "zerrit: "),
+    ("a seed that is not a number", {"SDL_VIDEODRIVER": "dummy", "ZERRIT_SEED": "12abc"},
+     "ZERRIT_SEED"),
+    ("a seed out of range", {"SDL_VIDEODRIVER": "dummy", "ZERRIT_SEED": "4294967296"},
+     "ZERRIT_SEED"),
 ]
 
 
 class BadInputs(unittest.TestCase):
     def run_game(self, folder, env):
         return subprocess.run([ZERRIT], cwd=folder, env=env, capture_output=True, text=True,
-                              stdin=subprocess.DEVNULL, timeout=30)
+                              stdin=subprocess.DEVNULL, timeout=10)
 
     def check_failure(self, result, names):
         self.assertEqual(result.returncode, 1, result.stderr)
@@ -59,13 +75,14 @@ class BadInputs(unittest.TestCase):
                 env = dict(os.environ, SDL_VIDEODRIVER="dummy")
                 self.check_failure(self.run_game(folder, env), "SigmaFive.otf")
 
-    def test_no_display(self):
-        for what, settings in DISPLAY_CASES:
+    def test_bad_start_ups(self):
+        unset = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "ZERRIT_SEED")
+        for what, settings, names in START_UP_CASES:
             with self.subTest(what), tempfile.TemporaryDirectory() as folder:
                 shutil.copy(FONT, os.path.join(folder, "SigmaFive.otf"))
-                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                env = {k: v for k, v in os.environ.items() if k not in unset}
                 env.update(settings)
-                self.check_failure(self.run_game(folder, env), "zerrit: ")
+                self.check_failure(self.run_game(folder, env), names)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from xgame import BLACK, BLUE, RED, WHITE, XGame, centred, shows_text
+from xgame import BLACK, BLUE, RED, WHITE, XGame, centred, separator_drawn, shows_text
 
 FIELD = (0, 100, 1280, 620)
 BANNER_AREA = (200, 300, 880, 120)
@@ -24,19 +24,36 @@ def lost(screen):
     return screen.count(RED, BANNER_AREA) > 0
 
 
-def on_a_fresh_diagonal(screen, lowest):
+def on_a_fresh_diagonal(screen, lowest, highest=600):
     """The ball still travels its first diagonal: from x 640 and a start height in range."""
     found = ball(screen)
     if found is None or found[2:] != (40, 40):
         return False
     x, y = found[:2]
     travelled = x - 640
-    return travelled >= 0 and travelled % 2 == 0 and lowest <= y - travelled <= 600
+    return travelled >= 0 and travelled % 2 == 0 and lowest <= y - travelled <= highest
+
+
+# Seeds whose first ball, started at (640, y) and never touched by the blue paddle, meets the
+# red paddle where each case leaves it: the next loss is then several seconds away, at the
+# blue paddle, long after the case is done.
+SEED_RETURNED_BY_RED_AT_START_OR_TOP = 4  # y 585: met at rows 200 and 98 alike
+SEED_RETURNED_BY_RED_AT_BOTTOM = 7  # y 156: met by a red paddle resting at 622
+SEED_MISSED_BY_RED = 1  # y 320: lost at the red side, 2.5 s in, with a score of 0
+FIRST_BALL_Y_OF_SEED_1 = 320
+
+SEEDS = {
+    "test_blue_paddle_up_to_its_limit_with_w": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
+    "test_blue_paddle_down_to_its_limit_with_s": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
+    "test_red_paddle_up_to_its_limit_with_up": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
+    "test_red_paddle_down_to_its_limit_with_down": SEED_RETURNED_BY_RED_AT_BOTTOM,
+    "test_lost_banner_and_space_start_a_new_game": SEED_MISSED_BY_RED,
+}
 
 
 class RealWindow(unittest.TestCase):
     def setUp(self):
-        self.x = XGame()
+        self.x = XGame(seed=SEEDS.get(self._testMethodName, 1))
         self.addCleanup(self.x.stop)
 
     @staticmethod
@@ -56,7 +73,8 @@ class RealWindow(unittest.TestCase):
         self.assertEqual(screen.count(WHITE, (0, 98, 1280, 2)), 0, where)
         self.assertEqual(screen.bounds(BLUE, FIELD), (0, 200, 10, 100), where)
         self.assertEqual(screen.bounds(RED, FIELD), (1270, 200, 10, 100), where)
-        self.assertTrue(on_a_fresh_diagonal(screen, 120), "ball from x 640: %s" % where)
+        self.assertTrue(on_a_fresh_diagonal(screen, FIRST_BALL_Y_OF_SEED_1, FIRST_BALL_Y_OF_SEED_1),
+                        "the seed's ball from (640, %d): %s" % (FIRST_BALL_Y_OF_SEED_1, where))
         for text, corner in [("Level: 1", centred("Level: 1", (200, 50))),
                              ("Current Score: 0", centred("Current Score: 0", (600, 50))),
                              ("High Score: 0", centred("High Score: 0", (1050, 50)))]:
@@ -70,20 +88,29 @@ class RealWindow(unittest.TestCase):
     def steer(self, columns, towards_edge, back, edge_top):
         """Holds the key towards the edge until the paddle rests there, then comes back.
 
-        Keys do nothing while the game is lost, so a loss on the way means a new game and a
-        new try."""
+        The seeds keep losses away, but a machine slow enough could still meet one. Keys do
+        nothing while the game is lost, so a loss voids the try: a new game first, then every
+        key let go (now heard), and a new try from wherever the paddle comes to rest."""
         for attempt in range(3):
             try:
                 return self.steer_once(columns, towards_edge, back, edge_top)
             except AssertionError:
-                self.x.key("keyup", towards_edge)
-                self.x.key("keyup", back)
                 if attempt == 2 or not lost(self.x.capture()):
                     raise
                 self.x.key("key", "space")
                 self.x.wait_for(lambda s: not lost(s), "a new game")
-                self.x.wait_for(lambda s: self.top_of_paddle(s, columns) == 200,
-                                "the paddle back at its start")
+                self.x.key("keyup", towards_edge)
+                self.x.key("keyup", back)
+                self.wait_until_still(columns)
+
+    def wait_until_still(self, columns):
+        tops = []
+
+        def still(screen):
+            tops.append(self.top_of_paddle(screen, columns))
+            return len(tops) >= 2 and tops[-1] == tops[-2]
+
+        self.x.wait_for(still, "the paddle at rest")
 
     def steer_once(self, columns, towards_edge, back, edge_top):
         self.x.key("keydown", towards_edge)
@@ -116,9 +143,9 @@ class RealWindow(unittest.TestCase):
     def test_lost_banner_and_space_start_a_new_game(self):
         at_loss = self.x.wait_for(lost, "the lost banner", bound=60)
         where = at_loss.save("lost")
-        score = next((n for n in range(40) if shows_text(
-            at_loss, "Current Score: %d" % n, centred("Current Score: 0", (600, 50)))), None)
-        self.assertIsNotNone(score, "the score label reads a number: " + where)
+        score = 0  # the seed's first ball gets past the untouched red paddle
+        self.assertTrue(shows_text(at_loss, "Current Score: 0",
+                                   centred("Current Score: 0", (600, 50))), where)
         self.assertTrue(shows_text(at_loss, "You lost!, Press [Space] to restart",
                                    centred("You lost!, Press [Space] to restart", (640, 360)),
                                    colour=RED), where)
@@ -142,21 +169,49 @@ class RealWindow(unittest.TestCase):
         self.assertEqual(self.x.stderr(), "")
 
 
+class ClosedStandardOutput(unittest.TestCase):
+    def test_closed_standard_output_stays_closed_to_the_display(self):
+        # As some launchers start programs: with descriptor 1 closed.
+        x = XGame(command=("sh", "-c", 'exec "$0" >&-', os.environ["ZERRIT_BINARY"]))
+        self.addCleanup(x.stop)
+        target = os.readlink("/proc/%d/fd/1" % x.game.pid)
+        self.assertEqual(target, "/dev/null", "descriptor 1 must not be the X connection")
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+
+
 class Installed(unittest.TestCase):
-    def test_installed_launcher_starts_from_any_folder(self):
-        prefix = tempfile.mkdtemp(prefix="zerrit-prefix-")
+    def install(self):
+        # A prefix with a space in it, as "my games" would be.
+        prefix = tempfile.mkdtemp(prefix="zerrit prefix ")
         self.addCleanup(shutil.rmtree, prefix, True)
         subprocess.run(["cmake", "--install", os.environ["ZERRIT_BUILD_DIR"], "--prefix", prefix],
                        check=True, capture_output=True, timeout=60)
-        launcher = os.path.join(prefix, "bin", "zerrit")
-        with open(os.path.join(prefix, "share", "applications", "zerrit.desktop")) as entry:
-            self.assertIn("Exec=" + launcher, entry.read())
+        return prefix
+
+    def test_installed_launcher_starts_from_any_folder(self):
+        launcher = os.path.join(self.install(), "bin", "zerrit")
         # Started from a folder with no font in it, the launcher finds the installed one.
         x = XGame(command=(launcher,), with_font=False)
         self.addCleanup(x.stop)
-        screen = x.capture()
-        self.assertEqual(screen.count(WHITE, (0, 96, 1280, 2)), 2560, screen.save("installed"))
-        self.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))))
+        screen = x.wait_for(separator_drawn, "the first frame")
+        self.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
+                        screen.save("installed"))
+
+    def test_menu_entry_validates_and_launches(self):
+        prefix = self.install()
+        entry = os.path.join(prefix, "share", "applications", "zerrit.desktop")
+        with open(entry) as f:
+            self.assertIn('Exec="%s/bin/zerrit"' % prefix, f.read())
+        check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True,
+                               timeout=30)
+        self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
+        # gio starts the entry's command and returns; the game is found by its window.
+        x = XGame(command=("gio", "launch", entry), with_font=False, detached=True)
+        self.addCleanup(x.stop)
+        screen = x.wait_for(separator_drawn, "the first frame")
+        self.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
+                        screen.save("menu-entry"))
 
 
 if __name__ == "__main__":

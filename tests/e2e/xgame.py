@@ -112,11 +112,21 @@ def centred(text, centre, size=30):
     return (centre[0] - w // 2, centre[1] - h // 2)
 
 
-class XGame:
-    """Xvfb on a free display with zerrit in a temporary folder holding the default font."""
+def separator_drawn(screen):
+    """The first frame has been presented: the separator's two rows are white."""
+    return screen.count(WHITE, (0, 96, 1280, 2)) == 2560
 
-    def __init__(self, command=(ZERRIT,), with_font=True):
+
+class XGame:
+    """Xvfb on a free display with zerrit in a temporary folder holding the default font.
+
+    The run's random seed is fixed, so the ball takes the same path every time. A command
+    that hands the game on and exits (a desktop launcher) is `detached`: the game is then
+    found by its window's process id."""
+
+    def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None):
         self.processes = []
+        self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
@@ -131,13 +141,18 @@ class XGame:
             number = pipe.readline().strip()
         if not number:
             raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number)
+        self.env = dict(os.environ, DISPLAY=":" + number, ZERRIT_SEED=str(seed))
         self.env.pop("SDL_VIDEODRIVER", None)
+        self.env.update(env or {})
         self.stdout_path = os.path.join(self.folder, "stdout.txt")
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.game = self._start(list(command), cwd=self.folder, env=self.env, stdout=out, stderr=err)
-        self.window = self._find_window()
+        self.window = self._find_window(detached)
+        if detached:
+            pid = self.run("xprop", "-id", self.window, "_NET_WM_PID").stdout.split("=")[-1]
+            self.detached_pid = int(pid)
+        self.wait_for(separator_drawn, "the first frame")
 
     def _start(self, command, **options):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, **options)
@@ -148,10 +163,10 @@ class XGame:
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
                               timeout=timeout)
 
-    def _find_window(self):
+    def _find_window(self, detached):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            if self.game.poll() is not None:
+            if not detached and self.game.poll() is not None:
                 raise RuntimeError("zerrit exited with %s before showing a window: %s"
                                    % (self.game.returncode, self.stderr()))
             tree = self.run("xwininfo", "-root", "-tree").stdout
@@ -200,6 +215,11 @@ class XGame:
             return f.read()
 
     def stop(self):
+        if self.detached_pid:
+            try:
+                os.kill(self.detached_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.send_signal(signal.SIGKILL)
