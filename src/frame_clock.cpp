@@ -42,14 +42,13 @@ void FrameClock::tick() {
       frames_since_anchor_ = 0;
     }
   }
-  frame_ends_[ticks_ % frame_ends_.size()] = frame_end;
-  ++ticks_;
+  meter_.frame_ended(frame_end);
 }
 
-double FrameClock::fps() const {
-  if (ticks_ <= kAveragedIntervals) return 0.0;
-  const auto newest = frame_ends_[(ticks_ - 1) % frame_ends_.size()];
-  const auto oldest = frame_ends_[ticks_ % frame_ends_.size()];
+double FrameRateMeter::fps() const {
+  if (ends_ <= kAveragedIntervals) return 0.0;
+  const auto newest = frame_ends_[(ends_ - 1) % frame_ends_.size()];
+  const auto oldest = frame_ends_[ends_ % frame_ends_.size()];
   const std::chrono::duration<double> span = newest - oldest;
   return span.count() > 0 ? kAveragedIntervals / span.count() : 0.0;
 }

@@ -6,6 +6,25 @@
 
 namespace zerrit {
 
+// The frame rate over the last ten intervals between frame ends.
+class FrameRateMeter {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  static constexpr std::size_t kAveragedIntervals = 10;
+
+  void frame_ended(TimePoint when) {
+    frame_ends_[ends_ % frame_ends_.size()] = when;
+    ++ends_;
+  }
+
+  // Ten intervals over their total span; 0 until ten intervals have been measured.
+  double fps() const;
+
+ private:
+  std::array<TimePoint, kAveragedIntervals + 1> frame_ends_{};
+  std::size_t ends_ = 0;
+};
+
 // Caps the loop at a number of frames per second and measures the rate it reaches.
 // Deadlines are absolute (start + n periods), so sleeping late never adds up to drift.
 class FrameClock {
@@ -19,9 +38,7 @@ class FrameClock {
   void tick();
 
   // Frames per second averaged over the last ten frame intervals; 0 until there are ten.
-  double fps() const;
-
-  static constexpr std::size_t kAveragedIntervals = 10;
+  double fps() const { return meter_.fps(); }
   // Later than this past its deadline, a frame counts as late: small enough that the next
   // interval stays above 8.2 ms at 120 fps, large enough that it rarely moves the mean rate.
   static constexpr std::chrono::microseconds kLateness{130};
@@ -32,8 +49,7 @@ class FrameClock {
   int cap_;
   Clock::time_point anchor_;
   long long frames_since_anchor_ = 0;
-  std::array<Clock::time_point, kAveragedIntervals + 1> frame_ends_{};
-  std::size_t ticks_ = 0;
+  FrameRateMeter meter_;
 };
 
 // The frame-rate label's number: nearest whole, an exact half to the even neighbour.

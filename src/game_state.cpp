@@ -3,7 +3,13 @@
 namespace zerrit {
 
 GameState::GameState(RandomSource::result_type seed, Uint32 format)
+    : GameState(seed, RandomDraw{}, format) {}
+
+GameState::GameState(RandomDraw chooser, Uint32 format) : GameState(0, std::move(chooser), format) {}
+
+GameState::GameState(RandomSource::result_type seed, RandomDraw chooser, Uint32 format)
     : random(seed),
+      draw(std::move(chooser)),
       pixel_format(format),
       bluepaddle(kBlue, kPaddleHeight, format),
       redpaddle(kRed, kPaddleHeight, format),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -41,19 +42,24 @@ inline constexpr Velocity kBall1StartSpeed{2, 2};
 inline constexpr Velocity kBall2StartSpeed{1, 1};
 
 using RandomSource = std::mt19937;
+// Chooses a whole number from lowest to highest, both included; tests inject their own.
+using RandomDraw = std::function<int(int lowest, int highest)>;
 
 struct GameState {
   explicit GameState(RandomSource::result_type seed, Uint32 pixel_format = kDefaultPixelFormat);
+  explicit GameState(RandomDraw draw, Uint32 pixel_format = kDefaultPixelFormat);
   // The draw groups point into this object, so it stays where it was made.
   GameState(const GameState&) = delete;
   GameState& operator=(const GameState&) = delete;
 
   // Uniform over lowest ... highest, both included.
   int random_between(int lowest, int highest) {
+    if (draw) return draw(lowest, highest);
     return std::uniform_int_distribution<int>{lowest, highest}(random);
   }
 
   RandomSource random;
+  RandomDraw draw;
   Uint32 pixel_format;
 
   bool running = true;
@@ -71,6 +77,9 @@ struct GameState {
   int score = 0;
   int highscore = 0;
   int level = 1;
+
+ private:
+  GameState(RandomSource::result_type seed, RandomDraw draw, Uint32 pixel_format);
 };
 
 // Stages 5 and 6 of a frame: every ball in play, then both paddles, by their speeds.

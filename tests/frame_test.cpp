@@ -70,6 +70,17 @@ TEST_F(Frames, TheBallsBlackCornersHideAPaddleBeneathIt) {
   EXPECT_EQ(pixel_at(screen(), 3, 240), kBluePixel) << "the paddle below the ball shows";
 }
 
+TEST_F(Frames, APaddleMovedInThisFrameReturnsTheBallInThisFrame) {
+  // The ball rests against the blue paddle's underside, touching it without overlapping.
+  state().ball1.set_position(4, 300);
+  state().ball1_speed = {0, 0};
+  state().bluepaddle_speed = 2;
+  game->run_frame();
+  EXPECT_EQ(state().bluepaddle.rect.y, 202);
+  EXPECT_EQ(state().score, 1) << "the paddles move before the rules look for hits";
+  EXPECT_EQ(state().bluepaddle_speed, 2);
+}
+
 TEST_F(Frames, ACloseRequestLetsTheRestOfTheBatchBeHandled) {
   state().lost = true;
   state().score = 5;

@@ -96,6 +96,31 @@ TEST(Keyboard, PaddlesStopTwoPixelsPastTheFieldAndOnlyComeBack) {
   }
 }
 
+struct RefusalCase {
+  bool blue;
+  SDL_Keycode key;
+  int top;  // the paddle's top when the key goes down
+  int speed_after;
+};
+
+TEST(Keyboard, AKeyTowardsAnEdgeIsRefusedOnlyPastTheField) {
+  // Up is accepted with the top exactly at 100 and down with the bottom exactly at 720.
+  const RefusalCase cases[] = {
+      {true, SDLK_w, 100, -2},    {true, SDLK_w, 99, 0},      {true, SDLK_s, 620, 2},
+      {true, SDLK_s, 621, 0},     {false, SDLK_UP, 100, -2},  {false, SDLK_UP, 99, 0},
+      {false, SDLK_DOWN, 620, 2}, {false, SDLK_DOWN, 621, 0},
+  };
+  for (const RefusalCase& c : cases) {
+    GameState state{1};
+    Paddle& paddle = c.blue ? state.bluepaddle : state.redpaddle;
+    paddle.position(paddle.rect.x, c.top);
+    handle_event(state, key_down(c.key));
+    EXPECT_EQ(c.blue ? state.bluepaddle_speed : state.redpaddle_speed, c.speed_after)
+        << SDL_GetKeyName(c.key) << " with the top at " << c.top;
+    EXPECT_EQ(c.blue ? state.redpaddle_speed : state.bluepaddle_speed, 0);
+  }
+}
+
 TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
   GameState state{1};
   state.bluepaddle_speed = -2;
@@ -110,8 +135,14 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
   EXPECT_TRUE(state.lost) << "an auto-repeated Space is not a new press";
   EXPECT_EQ(state.highscore, 0);
 
+  state.bluepaddle.position(0, 98);
+  state.redpaddle.position(1270, 622);
   handle_event(state, key_down(SDLK_SPACE));
   EXPECT_FALSE(state.lost);
+  EXPECT_EQ(state.bluepaddle.rect.x, 0);
+  EXPECT_EQ(state.bluepaddle.rect.y, 200) << "both paddles back at their start";
+  EXPECT_EQ(state.redpaddle.rect.x, 1270);
+  EXPECT_EQ(state.redpaddle.rect.y, 200);
   EXPECT_EQ(state.highscore, 9);
   EXPECT_EQ(state.score, 0);
   EXPECT_EQ(state.ball1_speed, (Velocity{2, 2}));

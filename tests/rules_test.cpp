@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "input.h"
 #include "play.h"
@@ -38,6 +40,7 @@ struct EdgeCase {
   int score_after;
   double vx_after, vy_after;
   bool lost_after;
+  int blue_top = 200, red_top = 200;  // where each paddle rests
 };
 
 TEST_F(BallRules, HitsLossesAndBouncesAtTheEdges) {
@@ -57,9 +60,17 @@ TEST_F(BallRules, HitsLossesAndBouncesAtTheEdges) {
       {"left -1 is past the blue paddle", -1, 500, 0, 0, 0, true},
       {"right 1281 is past the red paddle", 1241, 500, 0, 0, 0, true},
       {"below the blue paddle in its column, still in", 2, 300, 0, 2, 2, false},
+      // At a wall and on a paddle at once, the vertical speed still reverses only once.
+      {"top at 100 on the blue paddle resting at 98", 5, 100, 1, -2, -2, false, 98},
+      {"bottom at 720 on the blue paddle resting at 622", 5, 680, 1, -2, -2, false, 622},
+      {"top at 100 on the red paddle resting at 98", 1235, 100, 1, -2, -2, false, 200, 98},
+      {"bottom at 720 on the red paddle resting at 622", 1235, 680, 1, -2, -2, false, 200, 622},
+      {"left 0 at the top, in the blue paddle: one bounce", 0, 100, 0, 2, -2, false, 98},
   };
   for (const EdgeCase& c : cases) {
     SetUp();
+    state.bluepaddle.position(0, c.blue_top);
+    state.redpaddle.position(1270, c.red_top);
     state.score = 0;
     state.lost = false;
     place_ball1(c.x, c.y, {2, 2});
@@ -139,6 +150,37 @@ TEST(SpeedUps, OnlyTheSetScoresChangeTheSpeed) {
                             : (score >= 2 && score <= 8 && score % 2 == 0) || score == 20 ? 1.25
                                                                                           : 1.0;
     EXPECT_EQ(ball1_speedup(score), expected) << "score " << score;
+  }
+}
+
+TEST(StartingHeights, OnlyTheFirstBallOfARunMayStartAbove140) {
+  struct Draws {
+    const char* what;
+    RandomDraw draw;
+    int first, after_restart, ball2_at_level2, ball1_at_level2;
+  };
+  int drawn = 0;
+  const Draws cases[] = {
+      {"the lowest heights", [](int lowest, int) { return lowest; }, 120, 140, 140, 140},
+      {"the highest heights", [](int, int highest) { return highest; }, 600, 600, 600, 600},
+      // Told apart by the order of the draws: the second ball is placed first.
+      {"in the order drawn", [&drawn](int lowest, int) { return lowest + 10 * drawn++; }, 120, 150,
+       160, 170},
+  };
+  for (const Draws& c : cases) {
+    std::vector<std::pair<int, int>> asked;
+    GameState state{RandomDraw{[&](int lowest, int highest) {
+      asked.emplace_back(lowest, highest);
+      return c.draw(lowest, highest);
+    }}};
+    EXPECT_EQ(state.ball1.rect.y, c.first) << c.what;
+    restart(state);
+    EXPECT_EQ(state.ball1.rect.y, c.after_restart) << c.what;
+    level2(state);
+    EXPECT_EQ(state.ball2->rect.y, c.ball2_at_level2) << c.what;
+    EXPECT_EQ(state.ball1.rect.y, c.ball1_at_level2) << c.what;
+    const std::vector<std::pair<int, int>> ranges{{120, 600}, {140, 600}, {140, 600}, {140, 600}};
+    EXPECT_EQ(asked, ranges) << c.what;
   }
 }
 

@@ -254,9 +254,11 @@ int main(int argc, char** argv) {
   long long frames = 1'000'000;
   unsigned seed = 20261224;
   bool rules_only = false;
+  const char* expected = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rules-only") == 0) rules_only = true;
     if (i + 1 == argc) break;
+    if (std::strcmp(argv[i], "--expect") == 0) expected = argv[i + 1];
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atol(argv[i + 1]));
   }
@@ -277,7 +279,15 @@ int main(int argc, char** argv) {
         "soak: resident %ld KiB; after warm-up, resident growth %ld KiB, heap in use"
         " growth %ld bytes\n",
         first.resident_kib, first.growth_kib, first.heap_growth_bytes);
-    std::printf("soak: checksum %016llx\n", static_cast<unsigned long long>(first.checksum));
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(first.checksum));
+    std::printf("soak: checksum %s\n", sum);
+    // The known result of this seed and length: any change to what the rules do shows here.
+    if (expected && std::strcmp(expected, sum) != 0) {
+      std::fprintf(stderr, "soak: checksum %s, expected %s: the rules played a different game\n",
+                   sum, expected);
+      return 1;
+    }
   } catch (const zerrit::PlatformError& error) {
     std::fprintf(stderr, "soak: %s\n", error.what());
     return 1;
