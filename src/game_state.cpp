@@ -5,7 +5,8 @@ namespace zerrit {
 GameState::GameState(RandomSource::result_type seed, Uint32 format)
     : GameState(seed, RandomDraw{}, format) {}
 
-GameState::GameState(RandomDraw chooser, Uint32 format) : GameState(0, std::move(chooser), format) {}
+GameState::GameState(RandomDraw chooser, Uint32 format)
+    : GameState(0, std::move(chooser), format) {}
 
 GameState::GameState(RandomSource::result_type seed, RandomDraw chooser, Uint32 format)
     : random(seed),
