@@ -222,6 +222,37 @@ TEST(LevelTwo, TheBallThatMakesTwentySpeedsUp) {
   }
 }
 
+struct SecondBallCase {
+  const char* what;
+  int x, y;
+  int score_after;
+  Velocity speed_after;
+};
+
+TEST(LevelTwo, TheSecondBallReturnsAndBouncesByTheSameEdgesAsTheFirst) {
+  // The second ball moves right and down at (1, 1); the first is far from everything.
+  const SecondBallCase cases[] = {
+      {"left 0 inside the blue paddle: no return", 0, 220, 11, {1, -1}},
+      {"left 1 inside the blue paddle: a return", 1, 220, 12, {-1, -1}},
+      {"right 1280 inside the red paddle: no return", 1240, 220, 11, {1, -1}},
+      {"right 1279 inside the red paddle: a return", 1239, 220, 12, {-1, -1}},
+      {"top at 100 bounces", 600, 100, 11, {1, -1}},
+      {"bottom at 720 bounces", 600, 680, 11, {1, -1}},
+      {"in the open: nothing", 600, 300, 11, {1, 1}},
+  };
+  for (const SecondBallCase& c : cases) {
+    GameState state{1};
+    std::ostringstream out;
+    reach_level_two(state);
+    state.ball1.set_position(600, 400);
+    state.ball2->set_position(c.x, c.y);
+    apply_ball_rules(state, out);
+    EXPECT_EQ(state.score, c.score_after) << c.what;
+    EXPECT_EQ(state.ball2_speed, c.speed_after) << c.what;
+    EXPECT_EQ(state.ball1_speed, (Velocity{-1, 1})) << c.what << ": the first ball is untouched";
+  }
+}
+
 TEST(LevelTwo, EitherBallGettingPastAPaddleLosesWithBothParked) {
   for (bool first_ball_out : {true, false}) {
     GameState state{1};
