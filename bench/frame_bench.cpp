@@ -208,7 +208,7 @@ struct CostPerFrame {
 // label changes nearly every frame and so is rendered again: that is part of the cost.
 CostPerFrame uncapped_against_floor(int frames) {
   Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT});
-  const Uint32 black = SDL_MapRGB(game.screen->format, 0, 0, 0);
+  const Uint32 black = SDL_MapRGB(game.screen()->format, 0, 0, 0);
   constexpr int kChunk = 100;
   std::vector<double> floor_chunks, game_chunks;
   long long floor_allocations = 0, game_allocations = 0, frames_lost = 0;
@@ -216,7 +216,7 @@ CostPerFrame uncapped_against_floor(int frames) {
     long long allocations_before = allocations.load();
     double start = thread_cpu_ms();
     for (int frame = 0; frame < kChunk; ++frame) {
-      SDL_FillRect(game.screen, nullptr, black);
+      SDL_FillRect(game.screen(), nullptr, black);
       SDL_UpdateWindowSurface(game.window.get());
     }
     floor_chunks.push_back((thread_cpu_ms() - start) / kChunk);
@@ -234,6 +234,46 @@ CostPerFrame uncapped_against_floor(int frames) {
   const double chunked_frames = static_cast<double>(floor_chunks.size() * kChunk);
   return {median(floor_chunks), median(game_chunks), floor_allocations / chunked_frames,
           game_allocations / chunked_frames, frames_lost};
+}
+
+struct SizeComparison {
+  Run window, fullscreen;
+  int width = 0, height = 0;
+  bool by_window_manager = false;
+};
+
+// The same game at the cap in its 1280 × 720 window and filling the desktop, in alternating
+// chunks. Without a window manager to honour the fullscreen request, the window is given the
+// desktop's size instead: the game's work is the same.
+SizeComparison window_against_fullscreen(int frames) {
+  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+  SDL_Window* window = game.window.get();
+  SDL_Rect desktop{};
+  SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop);
+  SizeComparison result;
+  constexpr int kChunk = 5 * zerrit::kFrameCap;
+  auto settle = [&game] {
+    for (int frame = 0; frame < 30; ++frame) game.run_frame();
+  };
+  for (int done = 0; done < frames; done += kChunk) {
+    const int chunk = std::min(kChunk, frames - done);
+    run_chunk(game, chunk, Pacing::kGameClock, result.window);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    settle();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    result.by_window_manager = width == desktop.w && height == desktop.h;
+    if (!result.by_window_manager) {
+      SDL_SetWindowSize(window, desktop.w, desktop.h);
+      settle();
+    }
+    SDL_GetWindowSize(window, &result.width, &result.height);
+    run_chunk(game, chunk, Pacing::kGameClock, result.fullscreen);
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, zerrit::kWindowWidth, zerrit::kWindowHeight);
+    settle();
+  }
+  return result;
 }
 
 void print_run(const char* name, const Run& r) {
@@ -289,6 +329,15 @@ int main(int argc, char** argv) {
         " max %.3f ms\n",
         stalled.intervals_ms[stall_at], *std::min_element(after, stalled.intervals_ms.end()),
         *std::max_element(after, stalled.intervals_ms.end()));
+
+    const SizeComparison sizes = window_against_fullscreen(frames);
+    std::printf(
+        "fullscreen %dx%d (%s): cpu %.4f ms/frame, %.2f %% of one core; in the 1280x720"
+        " window alongside: %.4f ms/frame, %.2f %%\n",
+        sizes.width, sizes.height,
+        sizes.by_window_manager ? "by the window manager" : "window sized to the desktop",
+        sizes.fullscreen.cpu_ms_per_frame(), sizes.fullscreen.cpu_percent(),
+        sizes.window.cpu_ms_per_frame(), sizes.window.cpu_percent());
 
     const CostPerFrame cost = uncapped_against_floor(4 * frames);
     std::printf("uncapped: %.4f ms/frame cpu; fill+present floor %.4f ms/frame; ratio %.3f\n",

@@ -5,6 +5,7 @@
 
 #include "desktop.h"
 #include "input.h"
+#include "pause.h"
 #include "rules.h"
 
 namespace zerrit {
@@ -17,10 +18,8 @@ WindowPtr open_window() {
   return window;
 }
 
-SDL_Surface* window_surface(SDL_Window* window) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (!surface) fail("getting the window's surface", SDL_GetError());
-  return surface;
+bool fresh_press(const SDL_Event& event, SDL_Keycode key) {
+  return event.type == SDL_KEYDOWN && event.key.repeat == 0 && event.key.keysym.sym == key;
 }
 
 }  // namespace
@@ -50,27 +49,38 @@ SdlSession::~SdlSession() {
 
 Game::Game(const GameOptions& options)
     : window(open_window()),
-      screen(window_surface(window.get())),
+      presenter(window.get()),
       clock(options.frame_cap),
-      state(options.seed, screen->format->format),
-      hud(options.font_path, screen->format->format),
+      state(options.seed, screen()->format->format),
+      hud(options.font_path, screen()->format->format),
       out_(options.out ? *options.out : std::cout) {}
 
 void Game::run_frame() {
+  SDL_Surface* screen = presenter.picture();
+  const bool in_play = !state.paused;                         // a pause holds stages 5, 6, 8, 9
   SDL_FillRect(screen, nullptr, map_colour(screen, kBlack));  // 1
   hud.draw_separator(screen);                                 // 2
   state.paddles.draw(screen);                                 // 3
   state.balls.draw(screen);
   hud.draw_labels(screen, state, rounded_fps(clock.fps()));  // 4
-  move_balls(state);                                         // 5
-  move_paddles(state);                                       // 6
+  if (in_play) move_balls(state);                            // 5
+  if (in_play) move_paddles(state);                          // 6
   if (state.lost) hud.draw_lost_banner(screen);              // 7
-  apply_ball_rules(state, out_);                             // 8
-  apply_paddle_limits(state);                                // 9
-  SDL_Event event;                                           // 10
-  while (SDL_PollEvent(&event)) handle_event(state, event);
-  SDL_UpdateWindowSurface(window.get());  // 11
-  clock.tick();                           // 12
+  if (!in_play) hud.draw_pause_banner(screen);
+  if (in_play) apply_ball_rules(state, out_);  // 8
+  if (in_play) apply_paddle_limits(state);     // 9
+  SDL_Event event;                             // 10
+  while (SDL_PollEvent(&event)) handle(event);
+  presenter.present();  // 11
+  clock.tick();         // 12
+}
+
+void Game::handle(const SDL_Event& event) {
+  presenter.handle(event);
+  const bool alt_enter = fresh_press(event, SDLK_RETURN) && (event.key.keysym.mod & KMOD_ALT) != 0;
+  if (fresh_press(event, SDLK_F11) || alt_enter) presenter.toggle_fullscreen();
+  if (fresh_press(event, SDLK_ESCAPE)) presenter.leave_fullscreen();
+  handle_play_event(state, event);
 }
 
 int run_game() {

@@ -8,6 +8,7 @@
 #include "frame_clock.h"
 #include "game_state.h"
 #include "hud.h"
+#include "presenter.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
@@ -37,15 +38,20 @@ class Game {
   // One pass of the frame loop, all twelve stages.
   void run_frame();
   bool running() const { return state.running; }
+  // The 1280 × 720 picture every frame is drawn on.
+  SDL_Surface* screen() const { return presenter.picture(); }
 
   SdlSession sdl;
   WindowPtr window;
-  SDL_Surface* screen;  // owned by the window
+  Presenter presenter;
   FrameClock clock;
   GameState state;
   Hud hud;
 
  private:
+  // Stage 10 for one event: the window's own keys and events, then play.
+  void handle(const SDL_Event& event);
+
   std::ostream& out_;
 };
 

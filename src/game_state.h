@@ -77,6 +77,7 @@ struct GameState {
   int score = 0;
   int highscore = 0;
   int level = 1;
+  bool paused = false;  // nothing in the field moves until the players resume
 
  private:
   GameState(RandomSource::result_type seed, RandomDraw draw, Uint32 pixel_format);

@@ -14,6 +14,10 @@ namespace {
 constexpr int kSeparatorRow = 96;
 constexpr int kSeparatorThickness = 2;
 constexpr const char* kLostMessage = "You lost!, Press [Space] to restart";
+constexpr const char* kPausedMessage = "Paused, press [P] to resume";
+// The middle of the playing field, below the band.
+constexpr int kFieldCentreX = 640;
+constexpr int kFieldCentreY = (kFieldTop + kFieldBottom) / 2;
 
 FontPtr open_font(const char* path, int size) {
   FontPtr opened{TTF_OpenFontRW(open_regular_file(path, kFontFile), 1, size)};
@@ -45,8 +49,11 @@ Hud::Hud(const char* font_path, Uint32 pixel_format)
       highScore_(start_label(font.get(), "High Score: ", 0, 1050, 50)),
       fps_(start_digit_label(fpsfont.get(), "FPS: ")),
       lostText(render(font.get(), kLostMessage, kRed)),
-      lostTextRect(rect_of(lostText.get())) {
+      lostTextRect(rect_of(lostText.get())),
+      pausedText(render(font.get(), kPausedMessage, kWhite)),
+      pausedTextRect(rect_of(pausedText.get())) {
   lostTextRect.set_center(640, 360);
+  pausedTextRect.set_center(kFieldCentreX, kFieldCentreY);
 }
 
 SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour) const {
@@ -143,6 +150,10 @@ void Hud::draw_labels(SDL_Surface* screen, const GameState& state, int fps) {
 
 void Hud::draw_lost_banner(SDL_Surface* screen) const {
   blit(screen, lostText, lostTextRect);
+}
+
+void Hud::draw_pause_banner(SDL_Surface* screen) const {
+  blit(screen, pausedText, pausedTextRect);
 }
 
 }  // namespace zerrit

@@ -22,6 +22,7 @@ class Hud {
   void draw_separator(SDL_Surface* screen) const;
   void draw_labels(SDL_Surface* screen, const GameState& state, int fps);
   void draw_lost_banner(SDL_Surface* screen) const;
+  void draw_pause_banner(SDL_Surface* screen) const;
 
  private:
   // A number label, rendered again only when its number changes.
@@ -59,6 +60,8 @@ class Hud {
   DigitLabel fps_;
   SurfacePtr lostText;
   Rect lostTextRect;
+  SurfacePtr pausedText;
+  Rect pausedTextRect;
 };
 
 }  // namespace zerrit

@@ -18,7 +18,7 @@ class RealGame : public ::testing::Test {
         GameOptions{.seed = 3, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out});
   }
 
-  SDL_Surface* screen() const { return game->screen; }
+  SDL_Surface* screen() const { return game->screen(); }
   GameState& state() const { return game->state; }
 
   std::ostringstream out;

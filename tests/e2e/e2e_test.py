@@ -34,6 +34,28 @@ def on_a_fresh_diagonal(screen, lowest, highest=600):
     return travelled >= 0 and travelled % 2 == 0 and lowest <= y - travelled <= highest
 
 
+def check_fresh_game(test, screen, name, lowest, highest, high_score=0):
+    """A game's first frames, exactly: separator, paddles at the start, the ball on its
+    first diagonal from x 640, the labels, and black everywhere else."""
+    where = screen.save(name)
+    test.assertEqual(screen.count(WHITE, (0, 96, 1280, 2)), 2560, "separator rows, " + where)
+    test.assertEqual(screen.count(WHITE, (0, 98, 1280, 2)), 0, where)
+    test.assertEqual(screen.bounds(BLUE, FIELD), (0, 200, 10, 100), where)
+    test.assertEqual(screen.bounds(RED, FIELD), (1270, 200, 10, 100), where)
+    test.assertTrue(on_a_fresh_diagonal(screen, lowest, highest),
+                    "the ball from (640, %d ... %d): %s" % (lowest, highest, where))
+    high = "High Score: %d" % high_score
+    for text, corner in [("Level: 1", centred("Level: 1", (200, 50))),
+                         ("Current Score: 0", centred("Current Score: 0", (600, 50))),
+                         (high, centred(high, (1050, 50)))]:
+        test.assertTrue(shows_text(screen, text, corner), "%s label, %s" % (text, where))
+    band = (0, 0, 1280, 100)
+    test.assertEqual(screen.count(BLACK, band) + screen.count(WHITE, band), 128000, where)
+    # Everything in the field but the sprites is black.
+    sprites = 2000 + screen.count(WHITE, FIELD)
+    test.assertEqual(screen.count(BLACK, FIELD) + sprites, 1280 * 620, where)
+
+
 # Seeds whose first ball, started at (640, y) and never touched by the blue paddle, meets the
 # red paddle where each case leaves it: the next loss is then several seconds away, at the
 # blue paddle, long after the case is done.
@@ -67,23 +89,8 @@ class RealWindow(unittest.TestCase):
         self.assertIn("Width: 1280", info)
         self.assertIn("Height: 720", info)
 
-        screen = self.x.capture()
-        where = screen.save("first-frame")
-        self.assertEqual(screen.count(WHITE, (0, 96, 1280, 2)), 2560, "separator rows, " + where)
-        self.assertEqual(screen.count(WHITE, (0, 98, 1280, 2)), 0, where)
-        self.assertEqual(screen.bounds(BLUE, FIELD), (0, 200, 10, 100), where)
-        self.assertEqual(screen.bounds(RED, FIELD), (1270, 200, 10, 100), where)
-        self.assertTrue(on_a_fresh_diagonal(screen, FIRST_BALL_Y_OF_SEED_1, FIRST_BALL_Y_OF_SEED_1),
-                        "the seed's ball from (640, %d): %s" % (FIRST_BALL_Y_OF_SEED_1, where))
-        for text, corner in [("Level: 1", centred("Level: 1", (200, 50))),
-                             ("Current Score: 0", centred("Current Score: 0", (600, 50))),
-                             ("High Score: 0", centred("High Score: 0", (1050, 50)))]:
-            self.assertTrue(shows_text(screen, text, corner), "%s label, %s" % (text, where))
-        band = (0, 0, 1280, 100)
-        self.assertEqual(screen.count(BLACK, band) + screen.count(WHITE, band), 128000, where)
-        # Everything in the field but the sprites is black.
-        sprites = 2000 + screen.count(WHITE, FIELD)
-        self.assertEqual(screen.count(BLACK, FIELD) + sprites, 1280 * 620, where)
+        check_fresh_game(self, self.x.capture(), "first-frame", FIRST_BALL_Y_OF_SEED_1,
+                         FIRST_BALL_Y_OF_SEED_1)
 
     def steer(self, columns, towards_edge, back, edge_top):
         """Holds the key towards the edge until the paddle rests there, then comes back.

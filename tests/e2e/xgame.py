@@ -124,7 +124,8 @@ class XGame:
     that hands the game on and exits (a desktop launcher) is `detached`: the game is then
     found by its window's process id."""
 
-    def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None):
+    def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
+                 screen="1280x720", window_manager=False):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
@@ -134,7 +135,7 @@ class XGame:
         # -displayfd lets the server pick a display no one uses and tell us which.
         with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
             self.xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                     "1280x720x24", "-nolisten", "tcp", "-r"],
+                                     screen + "x24", "-nolisten", "tcp", "-r"],
                                     pass_fds=(write_end,), stdout=log, stderr=log)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -144,6 +145,8 @@ class XGame:
         self.env = dict(os.environ, DISPLAY=":" + number, ZERRIT_SEED=str(seed))
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.update(env or {})
+        if window_manager:
+            self._start_window_manager()
         self.stdout_path = os.path.join(self.folder, "stdout.txt")
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
@@ -153,6 +156,17 @@ class XGame:
             pid = self.run("xprop", "-id", self.window, "_NET_WM_PID").stdout.split("=")[-1]
             self.detached_pid = int(pid)
         self.wait_for(separator_drawn, "the first frame")
+
+    def _start_window_manager(self):
+        with open(os.path.join(self.folder, "openbox.log"), "w") as log:
+            self._start(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+        # The manager is in charge once it names its check window on the root.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not start")
 
     def _start(self, command, **options):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, **options)
@@ -173,12 +187,18 @@ class XGame:
             for line in tree.splitlines():
                 if '"Zerrit"' in line:
                     window = line.split()[0]
-                    if "1280x720" in line:
+                    if "1280x720+" in line:
                         self.run("xdotool", "windowfocus", "--sync", window, timeout=5)
                         self.caption_line = line
                         return window
             time.sleep(0.05)
         raise RuntimeError("no Zerrit window appeared")
+
+    def size(self):
+        info = self.run("xwininfo", "-id", self.window).stdout
+        width = int(info.split("Width: ")[1].split()[0])
+        height = int(info.split("Height: ")[1].split()[0])
+        return width, height
 
     def capture(self):
         data = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.env,

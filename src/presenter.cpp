@@ -1,0 +1,139 @@
+#include "presenter.h"
+
+#include <cstring>
+
+#include "game_state.h"
+
+namespace zerrit {
+
+Scale scale_for(int window_width, int window_height) {
+  SDL_Rect fit{0, 0, window_width, window_height};
+  // Whichever side runs out first sets the size; the other is cut to whole pixels.
+  if (static_cast<long long>(window_width) * kWindowHeight <=
+      static_cast<long long>(window_height) * kWindowWidth) {
+    fit.h = static_cast<int>(static_cast<long long>(window_width) * kWindowHeight / kWindowWidth);
+  } else {
+    fit.w = static_cast<int>(static_cast<long long>(window_height) * kWindowWidth / kWindowHeight);
+  }
+  fit.x = (window_width - fit.w) / 2;
+  fit.y = (window_height - fit.h) / 2;
+  return {fit, static_cast<double>(fit.w) / kWindowWidth};
+}
+
+namespace {
+
+// The source pixel under the centre of each of `scaled` pixels: exact blocks at whole factors.
+std::vector<int> nearest_sources(int scaled, int source) {
+  std::vector<int> sources(static_cast<std::size_t>(scaled));
+  for (int at = 0; at < scaled; ++at) {
+    sources[static_cast<std::size_t>(at)] =
+        static_cast<int>((2LL * at + 1) * source / (2LL * scaled));
+  }
+  return sources;
+}
+
+}  // namespace
+
+Presenter::Presenter(SDL_Window* window) : window_(window) {
+  take_window_surface();
+}
+
+void Presenter::take_window_surface() {
+  // The frame just drawn into the window's own pixels would go with them: keep it.
+  if (picture_ && picture_ == window_surface_) {
+    own_picture_ = make_surface(kWindowWidth, kWindowHeight, window_surface_->format->format);
+    SDL_BlitSurface(window_surface_, nullptr, own_picture_.get(), nullptr);
+  }
+  window_surface_ = SDL_GetWindowSurface(window_);
+  if (!window_surface_) fail("getting the window's surface", SDL_GetError());
+  surface_stale_ = false;
+  scale_ = scale_for(window_surface_->w, window_surface_->h);
+  if (window_surface_->w == kWindowWidth && window_surface_->h == kWindowHeight) {
+    if (own_picture_) SDL_BlitSurface(own_picture_.get(), nullptr, window_surface_, nullptr);
+    own_picture_.reset();
+    picture_ = window_surface_;
+    return;
+  }
+  if (!own_picture_) {
+    own_picture_ = make_surface(kWindowWidth, kWindowHeight, window_surface_->format->format);
+  }
+  picture_ = own_picture_.get();
+  source_columns_ = nearest_sources(scale_.destination.w, kWindowWidth);
+  source_rows_ = nearest_sources(scale_.destination.h, kWindowHeight);
+  SDL_FillRect(window_surface_, nullptr, SDL_MapRGB(window_surface_->format, 0, 0, 0));
+}
+
+void Presenter::handle(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    surface_stale_ = true;
+  }
+}
+
+void Presenter::toggle_fullscreen() {
+  const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  surface_stale_ = true;
+}
+
+void Presenter::leave_fullscreen() {
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+  SDL_SetWindowFullscreen(window_, 0);
+  surface_stale_ = true;
+}
+
+// SDL's own stretch maps each rectangle on its own terms, so a part scaled alone could land
+// a pixel away from the same part of the whole picture scaled; one table for every row and
+// column keeps them identical.
+void Presenter::scale_into_window(const SDL_Rect& area) {
+  const SDL_Rect& to = scale_.destination;
+  const int bytes = window_surface_->format->BytesPerPixel;
+  const auto* source = static_cast<const Uint8*>(picture_->pixels);
+  auto* target = static_cast<Uint8*>(window_surface_->pixels);
+  const Uint8* previous_source_row = nullptr;
+  const Uint8* previous_target_row = nullptr;
+  for (int row = area.y; row < area.y + area.h; ++row) {
+    const Uint8* source_row =
+        source + source_rows_[static_cast<std::size_t>(row)] * picture_->pitch;
+    Uint8* target_row = target + (to.y + row) * window_surface_->pitch + (to.x + area.x) * bytes;
+    if (source_row == previous_source_row) {
+      // A row the scale repeats is a copy of the one above.
+      std::memcpy(target_row, previous_target_row, static_cast<std::size_t>(area.w) * bytes);
+      previous_target_row = target_row;
+      continue;
+    }
+    if (bytes == 4) {
+      const auto* from = reinterpret_cast<const Uint32*>(source_row);
+      auto* into = reinterpret_cast<Uint32*>(target_row);
+      for (int column = 0; column < area.w; ++column) {
+        into[column] = from[source_columns_[static_cast<std::size_t>(area.x + column)]];
+      }
+    } else {
+      for (int column = 0; column < area.w; ++column) {
+        std::memcpy(target_row + column * bytes,
+                    source_row + source_columns_[static_cast<std::size_t>(area.x + column)] * bytes,
+                    static_cast<std::size_t>(bytes));
+      }
+    }
+    previous_source_row = source_row;
+    previous_target_row = target_row;
+  }
+}
+
+void Presenter::present() {
+  if (surface_stale_) take_window_surface();
+  for (int attempt = 0;; ++attempt) {
+    if (picture_ != window_surface_) {
+      scale_into_window({0, 0, scale_.destination.w, scale_.destination.h});
+    }
+    if (SDL_UpdateWindowSurface(window_) == 0) return;
+    // A size change SDL saw after the events were read leaves the surface stale: take it
+    // again once. Any other failure ends the game rather than freeze its picture.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const bool resized = width != window_surface_->w || height != window_surface_->h;
+    if (attempt > 0 || !resized) fail("showing the frame", SDL_GetError());
+    take_window_surface();
+  }
+}
+
+}  // namespace zerrit

@@ -1,0 +1,56 @@
+// Shows the game's fixed 1280 × 720 picture in a window of any size. At 1280 × 720 the game
+// draws straight into the window's own pixels; at any other size it draws into a picture of
+// its own, shown scaled by nearest neighbour to the largest size that keeps its aspect,
+// centred between black bars. The game never sees the window's size.
+#pragma once
+
+#include <SDL.h>
+
+#include <span>
+#include <vector>
+
+#include "sdl_handles.h"
+
+namespace zerrit {
+
+// Where the game's picture lands in a window of the given size, and how much it grows.
+struct Scale {
+  SDL_Rect destination;
+  double factor;
+};
+Scale scale_for(int window_width, int window_height);
+
+class Presenter {
+ public:
+  explicit Presenter(SDL_Window* window);
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Where every frame is drawn: always 1280 × 720.
+  SDL_Surface* picture() const { return picture_; }
+  const Scale& scale() const { return scale_; }
+
+  // Window events: a size change takes effect at the next present.
+  void handle(const SDL_Event& event);
+  void toggle_fullscreen();
+  void leave_fullscreen();
+
+  // Shows the finished frame. Throws when the window cannot show it.
+  void present();
+
+ private:
+  void take_window_surface();
+  void scale_into_window(const SDL_Rect& area);
+
+  SDL_Window* window_;
+  SDL_Surface* window_surface_ = nullptr;  // owned by the window
+  SurfacePtr own_picture_;                 // only while the window is not 1280 × 720
+  SDL_Surface* picture_ = nullptr;
+  Scale scale_{};
+  // For each column and row of the scaled picture, the game's column and row it shows.
+  std::vector<int> source_columns_;
+  std::vector<int> source_rows_;
+  bool surface_stale_ = false;
+};
+
+}  // namespace zerrit

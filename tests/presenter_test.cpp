@@ -1,0 +1,100 @@
+#include "presenter.h"
+
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace zerrit {
+namespace {
+
+using testing::count_pixels;
+using testing::kBlackPixel;
+using testing::kWhitePixel;
+using testing::pixel_at;
+
+struct ScaleCase {
+  int width, height;
+  SDL_Rect destination;
+  double factor;
+};
+
+TEST(Scaling, TheLargestPictureThatFitsWithItsAspectCentred) {
+  const ScaleCase cases[] = {
+      {1280, 720, {0, 0, 1280, 720}, 1.0},     {800, 600, {0, 75, 800, 450}, 0.625},
+      {1920, 1080, {0, 0, 1920, 1080}, 1.5},   {2560, 1440, {0, 0, 2560, 1440}, 2.0},
+      {3840, 2160, {0, 0, 3840, 2160}, 3.0},   {1000, 1000, {0, 219, 1000, 562}, 0.78125},
+      {300, 200, {0, 16, 300, 168}, 0.234375}, {1920, 720, {320, 0, 1280, 720}, 1.0},
+  };
+  for (const ScaleCase& c : cases) {
+    const Scale scale = scale_for(c.width, c.height);
+    const SDL_Rect& got = scale.destination;
+    EXPECT_EQ((std::array{got.x, got.y, got.w, got.h}),
+              (std::array{c.destination.x, c.destination.y, c.destination.w, c.destination.h}))
+        << c.width << " x " << c.height;
+    EXPECT_DOUBLE_EQ(scale.factor, c.factor) << c.width << " x " << c.height;
+  }
+}
+
+class WindowSizes : public testing::RealGame {
+ protected:
+  // Resizes the window as a window manager would and plays a frame, which sees the change.
+  SDL_Surface* resize_and_play(int width, int height) {
+    SDL_SetWindowSize(game->window.get(), width, height);
+    game->run_frame();
+    SDL_Surface* shown = SDL_GetWindowSurface(game->window.get());
+    EXPECT_EQ(shown->w, width);
+    EXPECT_EQ(shown->h, height);
+    return shown;
+  }
+};
+
+TEST_F(WindowSizes, AtTwiceTheSizeEveryGamePixelIsATwoByTwoBlock) {
+  SDL_Surface* shown = resize_and_play(2560, 1440);
+  int mismatches = 0;
+  for (int y = 0; y < 720; y += 3) {
+    for (int x = 0; x < 1280; x += 3) {
+      const testing::Rgb game_pixel = pixel_at(screen(), x, y);
+      for (int block = 0; block < 4; ++block) {
+        mismatches += !(pixel_at(shown, 2 * x + block % 2, 2 * y + block / 2) == game_pixel);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(count_pixels(shown, {0, 2 * 96, 2560, 4}, kWhitePixel), 4 * 2560) << "separator";
+}
+
+TEST_F(WindowSizes, AtEightHundredBySixHundredTheFieldIsLetterboxed) {
+  const int ball_y = state().ball1.rect.y;
+  SDL_Surface* shown = resize_and_play(800, 600);
+  EXPECT_EQ(count_pixels(shown, {0, 0, 800, 75}, kBlackPixel), 800 * 75) << "the bar above";
+  EXPECT_EQ(count_pixels(shown, {0, 525, 800, 75}, kBlackPixel), 800 * 75) << "the bar below";
+  // The separator's rows 96 and 97, at 0.625, come out as the one row 75 + 60.
+  EXPECT_EQ(count_pixels(shown, {0, 135, 800, 1}, kWhitePixel), 800);
+  EXPECT_EQ(count_pixels(shown, {0, 134, 800, 1}, kWhitePixel), 0);
+  EXPECT_EQ(count_pixels(shown, {0, 136, 800, 1}, kWhitePixel), 0);
+  // The ball's 40 pixels come out as 25, where the scale puts its corner.
+  const SDL_Rect ball = testing::bounds_of(shown, {0, 140, 800, 385}, kWhitePixel);
+  EXPECT_EQ(ball.x, 400);
+  EXPECT_EQ(ball.y, 75 + ball_y * 5 / 8);
+  EXPECT_EQ(ball.w, 25);
+
+  game->run_frame();
+  const SDL_Rect moved = testing::bounds_of(shown, {0, 140, 800, 385}, kWhitePixel);
+  EXPECT_NE(moved.x, ball.x) << "the picture keeps changing at the new size";
+}
+
+TEST_F(WindowSizes, BackAtItsOwnSizeTheGameDrawsStraightIntoTheWindow) {
+  SDL_Surface* before = screen();
+  ASSERT_EQ(before, SDL_GetWindowSurface(game->window.get()));
+  resize_and_play(1000, 1000);
+  EXPECT_NE(screen(), SDL_GetWindowSurface(game->window.get())) << "a picture of its own";
+  const int ball_x = state().ball1.rect.x;
+  SDL_Surface* shown = resize_and_play(1280, 720);
+  EXPECT_EQ(screen(), shown) << "no copy at 1280 x 720";
+  EXPECT_EQ(testing::bounds_of(shown, {0, 100, 1280, 620}, kWhitePixel).x, ball_x)
+      << "the frame drawn before the change is the one shown";
+  EXPECT_EQ(state().ball1.rect.x, ball_x + 2) << "no frame's motion is lost";
+}
+
+}  // namespace
+}  // namespace zerrit
