@@ -23,17 +23,20 @@ zerrit::Game& game() {
 }
 
 SDL_Event event_from(const std::uint8_t* chunk) {
-  static constexpr SDL_Keycode kKeys[] = {SDLK_w,     SDLK_s,      SDLK_UP, SDLK_DOWN,
-                                          SDLK_SPACE, SDLK_ESCAPE, SDLK_a,  SDLK_RETURN};
+  static constexpr SDL_Scancode kKeys[] = {
+      SDL_SCANCODE_W,     SDL_SCANCODE_S,      SDL_SCANCODE_UP, SDL_SCANCODE_DOWN,
+      SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P,  SDL_SCANCODE_RETURN};
   SDL_Event event{};
-  const std::uint8_t kind = chunk[0] % 8;
-  const SDL_Keycode key =
-      chunk[1] < 200 ? kKeys[chunk[1] % 8] : static_cast<SDL_Keycode>(chunk[1] | chunk[2] << 8);
+  const std::uint8_t kind = chunk[0] % 10;
+  const SDL_Scancode key = chunk[1] < 200 ? kKeys[chunk[1] % 8]
+                                          : static_cast<SDL_Scancode>(chunk[1] % SDL_NUM_SCANCODES);
   switch (kind) {
     case 1:
     case 2:
       event.type = kind == 1 ? SDL_KEYDOWN : SDL_KEYUP;
-      event.key.keysym.sym = key;
+      event.key.keysym.scancode = key;
+      event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+      event.key.keysym.mod = chunk[2] & 1 ? KMOD_LALT : KMOD_NONE;
       event.key.repeat = chunk[3] & 1;
       event.key.state = kind == 1 ? SDL_PRESSED : SDL_RELEASED;
       break;
@@ -54,6 +57,18 @@ SDL_Event event_from(const std::uint8_t* chunk) {
       event.type = SDL_MOUSEMOTION;
       event.motion.x = chunk[1] * 5;
       event.motion.y = chunk[2] * 3;
+      break;
+    case 8:
+      // Controllers that are not there, and devices that come and go.
+      event.type = SDL_CONTROLLERDEVICEADDED + chunk[1] % 3;
+      event.cdevice.which = chunk[2] % 4;
+      break;
+    case 9:
+      event.type =
+          chunk[1] % 3 == 0 ? SDL_CONTROLLERAXISMOTION : SDL_CONTROLLERBUTTONDOWN + chunk[1] % 2;
+      event.cbutton.which = chunk[2] % 4;
+      event.cbutton.button = chunk[3] % SDL_CONTROLLER_BUTTON_MAX;
+      event.caxis.value = static_cast<Sint16>(chunk[3] << 8);
       break;
     default:
       event.type = SDL_MOUSEBUTTONDOWN;

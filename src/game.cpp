@@ -28,7 +28,9 @@ SdlSession::SdlSession() {
   // Without a GPU, an accelerated window surface goes through software OpenGL at many
   // times the cost; plain blits to the window's own pixels are the fast path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) fail("starting SDL", SDL_GetError());
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
+    fail("starting SDL", SDL_GetError());
+  }
   try {
     start_video();
   } catch (const PlatformError&) {
@@ -81,6 +83,7 @@ void Game::handle(const SDL_Event& event) {
   if (fresh_press(event, SDLK_F11) || alt_enter) presenter.toggle_fullscreen();
   if (fresh_press(event, SDLK_ESCAPE)) presenter.leave_fullscreen();
   handle_play_event(state, event);
+  gamepads.handle(state, event);
 }
 
 int run_game() {

@@ -7,6 +7,7 @@
 
 #include "frame_clock.h"
 #include "game_state.h"
+#include "gamepads.h"
 #include "hud.h"
 #include "presenter.h"
 #include "sdl_handles.h"
@@ -47,6 +48,7 @@ class Game {
   FrameClock clock;
   GameState state;
   Hud hud;
+  Gamepads gamepads;
 
  private:
   // Stage 10 for one event: the window's own keys and events, then play.

@@ -73,6 +73,9 @@ struct GameState {
   Velocity ball2_speed = kBall2StartSpeed;
   int bluepaddle_speed = 0;
   int redpaddle_speed = 0;
+  // The input whose press set each paddle's direction; only its release stops the paddle.
+  int bluepaddle_pressed_by = 0;
+  int redpaddle_pressed_by = 0;
   bool lost = false;
   int score = 0;
   int highscore = 0;

@@ -5,28 +5,38 @@
 namespace zerrit {
 namespace {
 
-void steer(Paddle& paddle, int& speed, SDL_Keycode key, SDL_Keycode up, SDL_Keycode down) {
-  // The newest key wins even while the opposite one is still held.
-  if (key == up && paddle.rect.top() >= kFieldTop) {
-    speed = -kPaddleStep;
-  } else if (key == down && paddle.rect.bottom() <= kFieldBottom) {
-    speed = kPaddleStep;
+struct PaddleControl {
+  Paddle& paddle;
+  int& speed;
+  InputSource& pressed_by;
+};
+
+PaddleControl control_of(GameState& state, Side side) {
+  if (side == Side::blue) {
+    return {state.bluepaddle, state.bluepaddle_speed, state.bluepaddle_pressed_by};
   }
+  return {state.redpaddle, state.redpaddle_speed, state.redpaddle_pressed_by};
 }
 
-void release(int& speed, SDL_Keycode key, SDL_Keycode up, SDL_Keycode down) {
-  // Releasing the older of two held keys leaves the newer key's direction.
-  if ((key == up && speed == -kPaddleStep) || (key == down && speed == kPaddleStep)) speed = 0;
-}
+struct PaddleKey {
+  SDL_Scancode key;
+  Side side;
+  Direction direction;
+  InputSource source;
+};
 
-void key_down(GameState& state, SDL_Keycode key) {
-  steer(state.redpaddle, state.redpaddle_speed, key, SDLK_UP, SDLK_DOWN);
-  steer(state.bluepaddle, state.bluepaddle_speed, key, SDLK_w, SDLK_s);
-}
+constexpr PaddleKey kPaddleKeys[] = {
+    {SDL_SCANCODE_UP, Side::red, Direction::up, kKeyUp},
+    {SDL_SCANCODE_DOWN, Side::red, Direction::down, kKeyDown},
+    {SDL_SCANCODE_W, Side::blue, Direction::up, kKeyW},
+    {SDL_SCANCODE_S, Side::blue, Direction::down, kKeyS},
+};
 
-void key_up(GameState& state, SDL_Keycode key) {
-  release(state.redpaddle_speed, key, SDLK_UP, SDLK_DOWN);
-  release(state.bluepaddle_speed, key, SDLK_w, SDLK_s);
+const PaddleKey* paddle_key(const SDL_Event& event) {
+  for (const PaddleKey& key : kPaddleKeys) {
+    if (key.key == event.key.keysym.scancode) return &key;
+  }
+  return nullptr;
 }
 
 void stop_past_limits(const Paddle& paddle, int& speed) {
@@ -35,17 +45,47 @@ void stop_past_limits(const Paddle& paddle, int& speed) {
 
 }  // namespace
 
+void press(GameState& state, Side side, Direction direction, InputSource by) {
+  if (state.lost) return;
+  const PaddleControl control = control_of(state, side);
+  if (direction == Direction::up && control.paddle.rect.top() >= kFieldTop) {
+    control.speed = -kPaddleStep;
+    control.pressed_by = by;
+  } else if (direction == Direction::down && control.paddle.rect.bottom() <= kFieldBottom) {
+    control.speed = kPaddleStep;
+    control.pressed_by = by;
+  }
+}
+
+void release(GameState& state, Side side, InputSource by) {
+  if (state.lost) return;
+  const PaddleControl control = control_of(state, side);
+  if (control.pressed_by != by) return;
+  control.speed = 0;
+  control.pressed_by = kNoInput;
+}
+
+void ask_for_new_game(GameState& state) {
+  if (state.lost) restart(state);
+}
+
 void handle_event(GameState& state, const SDL_Event& event) {
-  // Held keys are one press: the window system's auto-repeat must not count.
-  const bool fresh_key_down = event.type == SDL_KEYDOWN && event.key.repeat == 0;
   if (event.type == SDL_QUIT) {
     state.running = false;
-  } else if (fresh_key_down && !state.lost) {
-    key_down(state, event.key.keysym.sym);
-  } else if (event.type == SDL_KEYUP && !state.lost) {
-    key_up(state, event.key.keysym.sym);
+    return;
   }
-  if (state.lost && fresh_key_down && event.key.keysym.sym == SDLK_SPACE) restart(state);
+  // Held keys are one press: the window system's auto-repeat must not count.
+  const bool fresh_key_down = event.type == SDL_KEYDOWN && event.key.repeat == 0;
+  if (!fresh_key_down && event.type != SDL_KEYUP) return;
+  if (const PaddleKey* key = paddle_key(event)) {
+    if (fresh_key_down) {
+      press(state, key->side, key->direction, key->source);
+    } else {
+      release(state, key->side, key->source);
+    }
+  } else if (fresh_key_down && event.key.keysym.scancode == SDL_SCANCODE_SPACE) {
+    ask_for_new_game(state);
+  }
 }
 
 void apply_paddle_limits(GameState& state) {

@@ -6,7 +6,27 @@
 
 namespace zerrit {
 
-// Stage 10 of a frame, for one event: close request, paddle keys, Space after a loss.
+enum class Side { blue, red };
+enum class Direction { up, down };
+
+// One input that steers a paddle: a key, or a controller's D-pad button or stick. Keys and
+// controllers end as the same presses and releases, so the paddle rules live only here.
+using InputSource = int;
+inline constexpr InputSource kNoInput = 0;
+inline constexpr InputSource kKeyW = 1, kKeyS = 2, kKeyUp = 3, kKeyDown = 4;
+
+// While the game is in play: the newest press sets the paddle's direction, even while an
+// opposite input is still held, unless the paddle is already past the field's edge that way.
+void press(GameState& state, Side side, Direction direction, InputSource by);
+// While the game is in play: letting go stops the paddle only when this input's press is the
+// one that set its direction, so letting go of an older press changes nothing.
+void release(GameState& state, Side side, InputSource by);
+// Space, or a controller's A, B or Start: after a loss, a new game.
+void ask_for_new_game(GameState& state);
+
+// Stage 10 of a frame, for one event: close request, paddle keys, Space after a loss. Paddle
+// keys are matched by their place on the keyboard (where W and S sit on a US layout), not by
+// the letter they type: they were chosen for being one above the other.
 void handle_event(GameState& state, const SDL_Event& event);
 
 // Stage 9 of a frame: a paddle past the field's edge stops where it is.

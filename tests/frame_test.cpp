@@ -85,8 +85,8 @@ TEST_F(Frames, ACloseRequestLetsTheRestOfTheBatchBeHandled) {
   state().lost = true;
   state().score = 5;
   SDL_Event quit = testing::quit_request();
-  SDL_Event space = testing::key_down(SDLK_SPACE);
-  SDL_Event w = testing::key_down(SDLK_w);
+  SDL_Event space = testing::key_down(SDL_SCANCODE_SPACE);
+  SDL_Event w = testing::key_down(SDL_SCANCODE_W);
   SDL_PushEvent(&quit);
   SDL_PushEvent(&space);
   SDL_PushEvent(&w);

@@ -172,7 +172,7 @@ TEST_F(HudFrames, TheLostBannerShowsFromTheFrameAfterTheLossUntilSpaceIsHandled)
   game->run_frame();
   EXPECT_TRUE(shows(font.get(), banner, corner, kRedPixel));
 
-  SDL_Event space = testing::key_down(SDLK_SPACE);
+  SDL_Event space = testing::key_down(SDL_SCANCODE_SPACE);
   SDL_PushEvent(&space);
   game->run_frame();
   EXPECT_FALSE(state().lost);

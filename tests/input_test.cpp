@@ -23,30 +23,43 @@ struct KeySequence {
 
 TEST(Keyboard, TheNewestKeyWinsAndOnlyItsReleaseStops) {
   const KeySequence sequences[] = {
-      {"W moves blue up", {key_down(SDLK_w)}, -2, 0},
-      {"S moves blue down", {key_down(SDLK_s)}, 2, 0},
-      {"Up moves red up", {key_down(SDLK_UP)}, 0, -2},
-      {"Down moves red down", {key_down(SDLK_DOWN)}, 0, 2},
-      {"W then S: down", {key_down(SDLK_w), key_down(SDLK_s)}, 2, 0},
+      {"W moves blue up", {key_down(SDL_SCANCODE_W)}, -2, 0},
+      {"S moves blue down", {key_down(SDL_SCANCODE_S)}, 2, 0},
+      {"Up moves red up", {key_down(SDL_SCANCODE_UP)}, 0, -2},
+      {"Down moves red down", {key_down(SDL_SCANCODE_DOWN)}, 0, 2},
+      {"W then S: down", {key_down(SDL_SCANCODE_W), key_down(SDL_SCANCODE_S)}, 2, 0},
       {"W then S, W released: still down",
-       {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w)},
+       {key_down(SDL_SCANCODE_W), key_down(SDL_SCANCODE_S), key_up(SDL_SCANCODE_W)},
        2,
        0},
       {"W then S, both released",
-       {key_down(SDLK_w), key_down(SDLK_s), key_up(SDLK_w), key_up(SDLK_s)},
+       {key_down(SDL_SCANCODE_W), key_down(SDL_SCANCODE_S), key_up(SDL_SCANCODE_W),
+        key_up(SDL_SCANCODE_S)},
        0,
        0},
       {"Down then Up, Down released: still up",
-       {key_down(SDLK_DOWN), key_down(SDLK_UP), key_up(SDLK_DOWN)},
+       {key_down(SDL_SCANCODE_DOWN), key_down(SDL_SCANCODE_UP), key_up(SDL_SCANCODE_DOWN)},
        0,
        -2},
-      {"the pairs are independent", {key_down(SDLK_w), key_down(SDLK_DOWN)}, -2, 2},
+      {"the pairs are independent", {key_down(SDL_SCANCODE_W), key_down(SDL_SCANCODE_DOWN)}, -2, 2},
       {"an auto-repeat of the older key does not win back",
-       {key_down(SDLK_w), key_down(SDLK_s), key_event(SDL_KEYDOWN, SDLK_w, true)},
+       {key_down(SDL_SCANCODE_W), key_down(SDL_SCANCODE_S),
+        key_event(SDL_KEYDOWN, SDL_SCANCODE_W, true)},
        2,
        0},
+      // Keys go by their place: on AZERTY the W place types z, and the key typing w sits
+      // where Z is on a US keyboard.
+      {"the W place moves blue up, whatever it types",
+       {key_event(SDL_KEYDOWN, SDL_SCANCODE_W, false, SDLK_z)},
+       -2,
+       0},
+      {"w typed by the key at the Z place does nothing",
+       {key_event(SDL_KEYDOWN, SDL_SCANCODE_Z, false, SDLK_w)},
+       0,
+       0},
       {"keys the game does not use change nothing",
-       {key_down(SDLK_a), key_down(SDLK_SPACE), key_down(SDLK_LEFT), key_up(SDLK_d)},
+       {key_down(SDL_SCANCODE_A), key_down(SDL_SCANCODE_SPACE), key_down(SDL_SCANCODE_LEFT),
+        key_up(SDL_SCANCODE_D)},
        0,
        0},
   };
@@ -60,17 +73,17 @@ TEST(Keyboard, TheNewestKeyWinsAndOnlyItsReleaseStops) {
 
 struct LimitCase {
   const char* what;
-  SDL_Keycode towards_edge, away;
+  SDL_Scancode towards_edge, away;
   bool blue;
   int stops_at_top;  // the paddle's top where it comes to rest
 };
 
 TEST(Keyboard, PaddlesStopTwoPixelsPastTheFieldAndOnlyComeBack) {
   const LimitCase cases[] = {
-      {"blue up", SDLK_w, SDLK_s, true, 98},
-      {"blue down", SDLK_s, SDLK_w, true, 622},
-      {"red up", SDLK_UP, SDLK_DOWN, false, 98},
-      {"red down", SDLK_DOWN, SDLK_UP, false, 622},
+      {"blue up", SDL_SCANCODE_W, SDL_SCANCODE_S, true, 98},
+      {"blue down", SDL_SCANCODE_S, SDL_SCANCODE_W, true, 622},
+      {"red up", SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, false, 98},
+      {"red down", SDL_SCANCODE_DOWN, SDL_SCANCODE_UP, false, 622},
   };
   for (const LimitCase& c : cases) {
     GameState state{1};
@@ -98,7 +111,7 @@ TEST(Keyboard, PaddlesStopTwoPixelsPastTheFieldAndOnlyComeBack) {
 
 struct RefusalCase {
   bool blue;
-  SDL_Keycode key;
+  SDL_Scancode key;
   int top;  // the paddle's top when the key goes down
   int speed_after;
 };
@@ -106,9 +119,10 @@ struct RefusalCase {
 TEST(Keyboard, AKeyTowardsAnEdgeIsRefusedOnlyPastTheField) {
   // Up is accepted with the top exactly at 100 and down with the bottom exactly at 720.
   const RefusalCase cases[] = {
-      {true, SDLK_w, 100, -2},    {true, SDLK_w, 99, 0},      {true, SDLK_s, 620, 2},
-      {true, SDLK_s, 621, 0},     {false, SDLK_UP, 100, -2},  {false, SDLK_UP, 99, 0},
-      {false, SDLK_DOWN, 620, 2}, {false, SDLK_DOWN, 621, 0},
+      {true, SDL_SCANCODE_W, 100, -2},    {true, SDL_SCANCODE_W, 99, 0},
+      {true, SDL_SCANCODE_S, 620, 2},     {true, SDL_SCANCODE_S, 621, 0},
+      {false, SDL_SCANCODE_UP, 100, -2},  {false, SDL_SCANCODE_UP, 99, 0},
+      {false, SDL_SCANCODE_DOWN, 620, 2}, {false, SDL_SCANCODE_DOWN, 621, 0},
   };
   for (const RefusalCase& c : cases) {
     GameState state{1};
@@ -116,7 +130,7 @@ TEST(Keyboard, AKeyTowardsAnEdgeIsRefusedOnlyPastTheField) {
     paddle.position(paddle.rect.x, c.top);
     handle_event(state, key_down(c.key));
     EXPECT_EQ(c.blue ? state.bluepaddle_speed : state.redpaddle_speed, c.speed_after)
-        << SDL_GetKeyName(c.key) << " with the top at " << c.top;
+        << SDL_GetScancodeName(c.key) << " with the top at " << c.top;
     EXPECT_EQ(c.blue ? state.redpaddle_speed : state.bluepaddle_speed, 0);
   }
 }
@@ -126,8 +140,9 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
   state.bluepaddle_speed = -2;
   state.lost = true;
   state.score = 9;
-  for (const SDL_Event& event : {key_down(SDLK_s), key_up(SDLK_w), key_down(SDLK_UP),
-                                 key_event(SDL_KEYDOWN, SDLK_SPACE, true)}) {
+  for (const SDL_Event& event :
+       {key_down(SDL_SCANCODE_S), key_up(SDL_SCANCODE_W), key_down(SDL_SCANCODE_UP),
+        key_event(SDL_KEYDOWN, SDL_SCANCODE_SPACE, true)}) {
     handle_event(state, event);
   }
   EXPECT_EQ(state.bluepaddle_speed, -2) << "a key-up while lost leaves the paddle moving";
@@ -137,7 +152,7 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
 
   state.bluepaddle.position(0, 98);
   state.redpaddle.position(1270, 622);
-  handle_event(state, key_down(SDLK_SPACE));
+  handle_event(state, key_down(SDL_SCANCODE_SPACE));
   EXPECT_FALSE(state.lost);
   EXPECT_EQ(state.bluepaddle.rect.x, 0);
   EXPECT_EQ(state.bluepaddle.rect.y, 200) << "both paddles back at their start";
@@ -149,7 +164,7 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
   EXPECT_EQ(state.ball1.rect.x, 640);
 
   // Events after the restart in the same batch are handled as in play.
-  handle_event(state, key_down(SDLK_DOWN));
+  handle_event(state, key_down(SDL_SCANCODE_DOWN));
   EXPECT_EQ(state.redpaddle_speed, 2);
 }
 
@@ -157,7 +172,7 @@ TEST(Keyboard, SpaceWhilePlayingChangesNothing) {
   GameState state{1};
   state.score = 4;
   state.ball1.set_position(300, 300);
-  handle_event(state, key_down(SDLK_SPACE));
+  handle_event(state, key_down(SDL_SCANCODE_SPACE));
   EXPECT_EQ(state.score, 4);
   EXPECT_EQ(state.highscore, 0);
   EXPECT_EQ(state.ball1.rect.x, 300);
@@ -168,7 +183,7 @@ TEST(Keyboard, ACloseRequestThenSpaceWhileLostStillRestarts) {
   state.lost = true;
   state.score = 3;
   handle_event(state, testing::quit_request());
-  handle_event(state, key_down(SDLK_SPACE));
+  handle_event(state, key_down(SDL_SCANCODE_SPACE));
   EXPECT_FALSE(state.running);
   EXPECT_FALSE(state.lost);
   EXPECT_EQ(state.highscore, 3);

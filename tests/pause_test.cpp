@@ -20,12 +20,12 @@ SDL_Event window_event(Uint8 what) {
 
 TEST(Pause, AKeyLetGoWhilePausedDoesNotSteerAfterIt) {
   GameState state{1};
-  handle_play_event(state, key_down(SDLK_w));
-  handle_play_event(state, key_down(SDLK_p));
+  handle_play_event(state, key_down(SDL_SCANCODE_W));
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
   ASSERT_TRUE(state.paused);
-  handle_play_event(state, key_up(SDLK_w));
-  handle_play_event(state, key_down(SDLK_DOWN));
-  handle_play_event(state, key_down(SDLK_p));
+  handle_play_event(state, key_up(SDL_SCANCODE_W));
+  handle_play_event(state, key_down(SDL_SCANCODE_DOWN));
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
   EXPECT_FALSE(state.paused);
   EXPECT_EQ(state.bluepaddle_speed, 0) << "the release during the pause was heard";
   EXPECT_EQ(state.redpaddle_speed, 0) << "the press during the pause was not";
@@ -40,11 +40,11 @@ struct PauseCase {
 
 TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
   const PauseCase cases[] = {
-      {"P pauses", false, {key_down(SDLK_p)}, true},
-      {"P again resumes", false, {key_down(SDLK_p), key_down(SDLK_p)}, false},
+      {"P pauses", false, {key_down(SDL_SCANCODE_P)}, true},
+      {"P again resumes", false, {key_down(SDL_SCANCODE_P), key_down(SDL_SCANCODE_P)}, false},
       {"a held P repeating does not resume",
        false,
-       {key_down(SDLK_p), testing::key_event(SDL_KEYDOWN, SDLK_p, true)},
+       {key_down(SDL_SCANCODE_P), testing::key_event(SDL_KEYDOWN, SDL_SCANCODE_P, true)},
        true},
       {"minimising pauses", false, {window_event(SDL_WINDOWEVENT_MINIMIZED)}, true},
       {"hiding pauses", false, {window_event(SDL_WINDOWEVENT_HIDDEN)}, true},
@@ -53,7 +53,7 @@ TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
        {window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_RESTORED),
         window_event(SDL_WINDOWEVENT_SHOWN)},
        true},
-      {"P does nothing while lost", true, {key_down(SDLK_p)}, false},
+      {"P does nothing while lost", true, {key_down(SDL_SCANCODE_P)}, false},
       {"nor does minimising", true, {window_event(SDL_WINDOWEVENT_MINIMIZED)}, false},
   };
   for (const PauseCase& c : cases) {
@@ -66,7 +66,7 @@ TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
 
 TEST(Pause, SpaceAndTheCloseRequestWhilePaused) {
   GameState state{1};
-  handle_play_event(state, key_down(SDLK_p));
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
   handle_play_event(state, testing::quit_request());
   EXPECT_FALSE(state.running) << "the window still closes";
 }
@@ -77,7 +77,7 @@ TEST_F(PausedFrames, NothingInTheFieldMovesAndTheBannerShows) {
   state().bluepaddle_speed = 2;
   state().ball1.set_position(200, 150);  // clear of the banner
   game->run_frame();
-  SDL_Event p = key_down(SDLK_p);
+  SDL_Event p = key_down(SDL_SCANCODE_P);
   SDL_PushEvent(&p);
   game->run_frame();
   const Rect ball = state().ball1.rect, blue = state().bluepaddle.rect;

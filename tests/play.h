@@ -22,18 +22,30 @@ inline void play_frame(GameState& state, std::ostream& out,
   for (const SDL_Event& event : events) handle_event(state, event);
 }
 
-inline SDL_Event key_event(Uint32 type, SDL_Keycode key, bool repeat = false) {
+// What the key at this place types on a US layout.
+inline SDL_Keycode us_keycode(SDL_Scancode key) {
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return 'a' + (key - SDL_SCANCODE_A);
+  if (key == SDL_SCANCODE_SPACE) return SDLK_SPACE;
+  if (key == SDL_SCANCODE_RETURN) return SDLK_RETURN;
+  if (key == SDL_SCANCODE_ESCAPE) return SDLK_ESCAPE;
+  return SDL_SCANCODE_TO_KEYCODE(key);
+}
+
+// A key event from a US keyboard, unless the layout's keycode is given.
+inline SDL_Event key_event(Uint32 type, SDL_Scancode key, bool repeat = false,
+                           SDL_Keycode typed = SDLK_UNKNOWN) {
   SDL_Event event{};
   event.type = type;
   event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   event.key.repeat = repeat ? 1 : 0;
-  event.key.keysym.sym = key;
+  event.key.keysym.scancode = key;
+  event.key.keysym.sym = typed != SDLK_UNKNOWN ? typed : us_keycode(key);
   return event;
 }
-inline SDL_Event key_down(SDL_Keycode key) {
+inline SDL_Event key_down(SDL_Scancode key) {
   return key_event(SDL_KEYDOWN, key);
 }
-inline SDL_Event key_up(SDL_Keycode key) {
+inline SDL_Event key_up(SDL_Scancode key) {
   return key_event(SDL_KEYUP, key);
 }
 inline SDL_Event quit_request() {
@@ -48,25 +60,27 @@ class FollowingPlayers {
   std::span<const SDL_Event> keys_for(const GameState& state) {
     events_.clear();
     const int target = state.ball1.rect.y + state.ball1.rect.h / 2;
-    follow(state.bluepaddle, target, SDLK_w, SDLK_s, blue_held_);
-    follow(state.redpaddle, target, SDLK_UP, SDLK_DOWN, red_held_);
+    follow(state.bluepaddle, target, SDL_SCANCODE_W, SDL_SCANCODE_S, blue_held_);
+    follow(state.redpaddle, target, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, red_held_);
     return events_;
   }
 
  private:
-  void follow(const Paddle& paddle, int target, SDL_Keycode up, SDL_Keycode down,
-              SDL_Keycode& held) {
+  void follow(const Paddle& paddle, int target, SDL_Scancode up, SDL_Scancode down,
+              SDL_Scancode& held) {
     const int middle = paddle.rect.y + paddle.rect.h / 2;
-    const SDL_Keycode wanted = target < middle - 10 ? up : target > middle + 10 ? down : 0;
+    const SDL_Scancode wanted = target < middle - 10   ? up
+                                : target > middle + 10 ? down
+                                                       : SDL_SCANCODE_UNKNOWN;
     if (wanted == held) return;
-    if (held != 0) events_.push_back(key_up(held));
-    if (wanted != 0) events_.push_back(key_down(wanted));
+    if (held != SDL_SCANCODE_UNKNOWN) events_.push_back(key_up(held));
+    if (wanted != SDL_SCANCODE_UNKNOWN) events_.push_back(key_down(wanted));
     held = wanted;
   }
 
   std::vector<SDL_Event> events_;
-  SDL_Keycode blue_held_ = 0;
-  SDL_Keycode red_held_ = 0;
+  SDL_Scancode blue_held_ = SDL_SCANCODE_UNKNOWN;
+  SDL_Scancode red_held_ = SDL_SCANCODE_UNKNOWN;
 };
 
 }  // namespace zerrit::testing

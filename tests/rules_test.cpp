@@ -323,7 +323,7 @@ Snapshot play_a_session(RandomSource::result_type seed, int& games_lost, int& le
   FollowingPlayers players;
   games_lost = 0;
   level2_reached = 0;
-  const SDL_Event space = testing::key_down(SDLK_SPACE);
+  const SDL_Event space = testing::key_down(SDL_SCANCODE_SPACE);
   for (int frame = 0; frame < 20000; ++frame) {
     const bool was_lost = state.lost;
     const int level_before = state.level;

@@ -135,15 +135,16 @@ class SeededPlayer {
     events_.clear();
     for (const SDL_Event& event : follower_.keys_for(state)) push(event);
     if (chance(0.01)) {
-      static constexpr SDL_Keycode kKeys[] = {SDLK_w,     SDLK_s, SDLK_UP, SDLK_DOWN,
-                                              SDLK_SPACE, SDLK_a, SDLK_q,  SDLK_RETURN};
-      const SDL_Keycode key = kKeys[random_() % std::size(kKeys)];
+      static constexpr SDL_Scancode kKeys[] = {
+          SDL_SCANCODE_W,     SDL_SCANCODE_S, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN,
+          SDL_SCANCODE_SPACE, SDL_SCANCODE_A, SDL_SCANCODE_Q,  SDL_SCANCODE_RETURN};
+      const SDL_Scancode key = kKeys[random_() % std::size(kKeys)];
       // One draw at a time, so every compiler plays the same game from the same seed.
       const Uint32 type = chance(0.5) ? SDL_KEYDOWN : SDL_KEYUP;
       const bool repeat = chance(0.2);
       push(zerrit::testing::key_event(type, key, repeat));
     }
-    if (state.lost && chance(0.05)) push(zerrit::testing::key_down(SDLK_SPACE));
+    if (state.lost && chance(0.05)) push(zerrit::testing::key_down(SDL_SCANCODE_SPACE));
     return events_;
   }
 

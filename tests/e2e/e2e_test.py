@@ -70,6 +70,7 @@ SEEDS = {
     "test_red_paddle_up_to_its_limit_with_up": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
     "test_red_paddle_down_to_its_limit_with_down": SEED_RETURNED_BY_RED_AT_BOTTOM,
     "test_lost_banner_and_space_start_a_new_game": SEED_MISSED_BY_RED,
+    "test_keys_by_position_on_a_french_keyboard": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
 }
 
 
@@ -146,6 +147,16 @@ class RealWindow(unittest.TestCase):
 
     def test_red_paddle_down_to_its_limit_with_down(self):
         self.steer(RED_COLUMNS, "Down", "Up", 622)
+
+    def test_keys_by_position_on_a_french_keyboard(self):
+        # On AZERTY the key where W sits on a US keyboard types z; it still moves blue up.
+        layout = self.x.run("setxkbmap", "-layout", "fr")
+        self.assertEqual(layout.returncode, 0, layout.stderr)
+        self.assertIn("fr", self.x.run("setxkbmap", "-query").stdout)
+        self.x.key("keydown", "z")
+        self.x.wait_for(lambda s: self.top_of_paddle(s, BLUE_COLUMNS) < 190, "blue moving up",
+                        give_up=lost)
+        self.x.key("keyup", "z")
 
     def test_lost_banner_and_space_start_a_new_game(self):
         at_loss = self.x.wait_for(lost, "the lost banner", bound=60)

@@ -1,0 +1,127 @@
+#include "gamepads.h"
+
+#include <algorithm>
+
+namespace zerrit {
+namespace {
+
+constexpr Side kSides[] = {Side::blue, Side::red};
+
+// Each controller's inputs are told apart from the keys' and from each other's.
+enum Control { kDpadUp, kDpadDown, kStick, kControls };
+InputSource source(SDL_JoystickID id, Control control) {
+  return 1000 + id * kControls + control;
+}
+
+bool asks_for_new_game(Uint8 button) {
+  return button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_B ||
+         button == SDL_CONTROLLER_BUTTON_START;
+}
+
+}  // namespace
+
+StickZone stick_zone(StickZone before, int value) {
+  if (value <= -kStickPressedBeyond) return StickZone::up;
+  if (value >= kStickPressedBeyond) return StickZone::down;
+  if (before == StickZone::up && value < -kStickReleasedWithin) return StickZone::up;
+  if (before == StickZone::down && value > kStickReleasedWithin) return StickZone::down;
+  return StickZone::centre;
+}
+
+Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
+  for (Pad& pad : pads_) {
+    if (pad.id == id) return &pad;
+  }
+  return nullptr;
+}
+
+const Side* Gamepads::side_of(SDL_JoystickID id) const {
+  for (int seat = 0; seat < 2; ++seat) {
+    if (seats_[seat] == id) return &kSides[seat];
+  }
+  return nullptr;
+}
+
+void Gamepads::connect(int device_index) {
+  SDL_GameController* opened = SDL_GameControllerOpen(device_index);
+  if (!opened) return;  // gone again, or not a controller SDL can map: nothing to steer with
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened));
+  if (find(id)) {
+    SDL_GameControllerClose(opened);  // already connected: an added event again changes nothing
+    return;
+  }
+  pads_.push_back({std::unique_ptr<SDL_GameController, ControllerCloser>(opened), id});
+  for (SDL_JoystickID& seat : seats_) {
+    if (seat == -1) {
+      seat = id;
+      return;
+    }
+  }
+}
+
+void Gamepads::disconnect(GameState& state, SDL_JoystickID id) {
+  if (const Side* side = side_of(id)) {
+    // As if each of its inputs were let go.
+    for (Control control : {kDpadUp, kDpadDown, kStick}) release(state, *side, source(id, control));
+    SDL_JoystickID& seat = seats_[*side == Side::blue ? 0 : 1];
+    seat = -1;
+    // The place goes to the controller waiting longest.
+    for (const Pad& pad : pads_) {
+      if (pad.id != id && !side_of(pad.id)) {
+        seat = pad.id;
+        break;
+      }
+    }
+  }
+  std::erase_if(pads_, [id](const Pad& pad) { return pad.id == id; });
+}
+
+void Gamepads::handle(GameState& state, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      connect(event.cdevice.which);
+      return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      disconnect(state, event.cdevice.which);
+      return;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const Side* side = side_of(event.cbutton.which);
+      if (!side) return;
+      const SDL_JoystickID id = event.cbutton.which;
+      const Uint8 button = event.cbutton.button;
+      if (event.type == SDL_CONTROLLERBUTTONUP) {
+        if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) release(state, *side, source(id, kDpadUp));
+        if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) release(state, *side, source(id, kDpadDown));
+        return;
+      }
+      if (state.paused) return;  // presses wait while paused, as the keys' do
+      if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) {
+        press(state, *side, Direction::up, source(id, kDpadUp));
+      } else if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
+        press(state, *side, Direction::down, source(id, kDpadDown));
+      } else if (asks_for_new_game(button)) {
+        ask_for_new_game(state);
+      }
+      return;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      const Side* side = side_of(event.caxis.which);
+      Pad* pad = find(event.caxis.which);
+      if (!side || !pad || event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+      const StickZone now = stick_zone(pad->stick, event.caxis.value);
+      if (now == pad->stick) return;
+      const InputSource stick = source(pad->id, kStick);
+      if (pad->stick != StickZone::centre) release(state, *side, stick);
+      pad->stick = now;
+      if (now != StickZone::centre && !state.paused) {
+        press(state, *side, now == StickZone::up ? Direction::up : Direction::down, stick);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace zerrit
