@@ -8,10 +8,11 @@
 
 namespace zerrit {
 
-FrameClock::FrameClock(int frames_per_second_cap) : cap_(frames_per_second_cap) {
+FrameClock::FrameClock(int frames_per_second_cap, Now now)
+    : cap_(frames_per_second_cap), now_(std::move(now)) {
   // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  anchor_ = Clock::now();
+  anchor_ = now_();
 }
 
 void FrameClock::sleep_until(Clock::time_point deadline) const {
@@ -26,14 +27,14 @@ void FrameClock::sleep_until(Clock::time_point deadline) const {
 }
 
 void FrameClock::tick() {
-  auto frame_end = Clock::now();
+  auto frame_end = now_();
   if (cap_ > 0) {
     ++frames_since_anchor_;
     const auto due =
         anchor_ + std::chrono::nanoseconds(frames_since_anchor_ * 1'000'000'000LL / cap_);
     if (frame_end < due) {
       sleep_until(due);
-      frame_end = Clock::now();
+      frame_end = now_();
     }
     // A frame that ends late, by its work or by a late wake-up, starts a new count: the next
     // frames keep their full interval instead of rushing to catch up.

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 namespace zerrit {
 
@@ -30,9 +31,11 @@ class FrameRateMeter {
 class FrameClock {
  public:
   using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
 
-  // A cap of 0 never waits: tests and benchmarks run as fast as the machine goes.
-  explicit FrameClock(int frames_per_second_cap);
+  // A cap of 0 never waits: tests and benchmarks run as fast as the machine goes. Tests that
+  // need a known frame rate give their own time source.
+  explicit FrameClock(int frames_per_second_cap, Now now = Clock::now);
 
   // Waits until the next frame is due, then notes when the frame ended.
   void tick();
@@ -47,6 +50,7 @@ class FrameClock {
   void sleep_until(Clock::time_point deadline) const;
 
   int cap_;
+  Now now_;
   Clock::time_point anchor_;
   long long frames_since_anchor_ = 0;
   FrameRateMeter meter_;

@@ -52,32 +52,53 @@ SdlSession::~SdlSession() {
 Game::Game(const GameOptions& options)
     : window(open_window()),
       presenter(window.get()),
-      clock(options.frame_cap),
+      clock(options.frame_cap, options.now ? options.now : FrameClock::Clock::now),
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
+      whole_frames(options.whole_frames),
       out_(options.out ? *options.out : std::cout) {}
 
+// Where everything the frame draws stands, and how it looks.
+Scene Game::scene() const {
+  Scene scene{};
+  scene[kBluePaddleElement].at = state.bluepaddle.rect.as_sdl();
+  scene[kRedPaddleElement].at = state.redpaddle.rect.as_sdl();
+  scene[kBall1Element].at = state.ball1.rect.as_sdl();
+  if (state.ball2) scene[kBall2Element].at = state.ball2->rect.as_sdl();
+  hud.place(scene, state);
+  return scene;
+}
+
 void Game::run_frame() {
-  SDL_Surface* screen = presenter.picture();
-  const bool in_play = !state.paused;                         // a pause holds stages 5, 6, 8, 9
-  SDL_FillRect(screen, nullptr, map_colour(screen, kBlack));  // 1
-  hud.draw_separator(screen);                                 // 2
-  state.paddles.draw(screen);                                 // 3
-  state.balls.draw(screen);
-  hud.draw_labels(screen, state, rounded_fps(clock.fps()));  // 4
-  if (in_play) move_balls(state);                            // 5
-  if (in_play) move_paddles(state);                          // 6
-  if (state.lost) hud.draw_lost_banner(screen);              // 7
-  if (!in_play) hud.draw_pause_banner(screen);
+  // What this frame draws differently from the last one: only that is filled and drawn.
+  hud.update(state, rounded_fps(clock.fps()));
+  if (whole_frames) changes.everything();
+  changes.note(scene());
+  const Canvas canvas{presenter.picture(), changes.regions()};
+  const bool in_play = !state.paused;  // a pause holds stages 5, 6, 8, 9
+
+  canvas.clear();              // 1
+  hud.draw_separator(canvas);  // 2
+  state.paddles.draw(canvas);  // 3
+  state.balls.draw(canvas);
+  hud.draw_labels(canvas);                       // 4
+  if (in_play) move_balls(state);                // 5
+  if (in_play) move_paddles(state);              // 6
+  if (state.lost) hud.draw_lost_banner(canvas);  // 7
+  if (!in_play) hud.draw_pause_banner(canvas);
   if (in_play) apply_ball_rules(state, out_);  // 8
   if (in_play) apply_paddle_limits(state);     // 9
   SDL_Event event;                             // 10
   while (SDL_PollEvent(&event)) handle(event);
-  presenter.present();  // 11
-  clock.tick();         // 12
+  presenter.present(canvas.changed);  // 11
+  clock.tick();                       // 12
 }
 
 void Game::handle(const SDL_Event& event) {
+  // Another window's events are not this game's (tests run two side by side).
+  if (event.type == SDL_WINDOWEVENT && event.window.windowID != SDL_GetWindowID(window.get())) {
+    return;
+  }
   presenter.handle(event);
   const bool alt_enter = fresh_press(event, SDLK_RETURN) && (event.key.keysym.mod & KMOD_ALT) != 0;
   if (fresh_press(event, SDLK_F11) || alt_enter) presenter.toggle_fullscreen();

@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "changed_regions.h"
 #include "frame_clock.h"
 #include "game_state.h"
 #include "gamepads.h"
@@ -29,7 +30,9 @@ struct GameOptions {
   RandomSource::result_type seed;
   int frame_cap = kFrameCap;  // 0 runs uncapped
   const char* font_path = kFontFile;
-  std::ostream* out = nullptr;  // where the level-up line goes; standard output when null
+  std::ostream* out = nullptr;    // where the level-up line goes; standard output when null
+  bool whole_frames = false;      // fill and present the whole picture every frame
+  FrameClock::Now now = nullptr;  // the clock's time source; the steady clock when null
 };
 
 class Game {
@@ -49,8 +52,11 @@ class Game {
   GameState state;
   Hud hud;
   Gamepads gamepads;
+  ChangedRegions changes;
+  bool whole_frames;
 
  private:
+  Scene scene() const;
   // Stage 10 for one event: the window's own keys and events, then play.
   void handle(const SDL_Event& event);
 

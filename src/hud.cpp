@@ -101,59 +101,79 @@ void Hud::show(Label& label, int number) const {
   label.shown = number;
 }
 
-void Hud::blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at) {
-  SDL_Rect corner{at.x, at.y, 0, 0};
-  SDL_BlitSurface(text.get(), nullptr, screen, &corner);
+void Hud::blit(const Canvas& canvas, const SurfacePtr& text, const Rect& at) {
+  canvas.blit(text.get(), at.x, at.y);
 }
 
 // The same pixels the font gives for the whole words, each digit at its pen position.
-void Hud::draw_centred(SDL_Surface* screen, const DigitLabel& label, int number, int cx, int cy) {
-  std::array<char, 16> digits{};
+void Hud::show(DigitLabel& label, int number, int cx, int cy) {
+  if (number == label.shown && label.rect.w != 0) return;
   const char* end =
-      std::to_chars(digits.data(), digits.data() + digits.size(), std::max(number, 0)).ptr;
+      std::to_chars(label.shown_digits.data(),
+                    label.shown_digits.data() + label.shown_digits.size(), std::max(number, 0))
+          .ptr;
+  label.digit_count = static_cast<int>(end - label.shown_digits.data());
+  label.shown = number;
   // The prefix ends in a space, which has no ink: its width is where the first digit starts.
   Rect rect{0, 0, label.prefix->w, label.prefix->h};
   int pen = label.prefix->w;
-  for (const char* digit = digits.data(); digit != end; ++digit) {
+  for (const char* digit = label.shown_digits.data(); digit != end; ++digit) {
     const int index = *digit - '0';
     rect.w = std::max(rect.w, pen + label.digits[index]->w);
     pen += label.advances[index];
   }
   rect.set_center(cx, cy);
-  blit(screen, label.prefix, rect);
-  Rect at = rect;
+  label.rect = rect;
+}
+
+void Hud::draw(const Canvas& canvas, const DigitLabel& label) {
+  blit(canvas, label.prefix, label.rect);
+  Rect at = label.rect;
   at.x += label.prefix->w;
-  for (const char* digit = digits.data(); digit != end; ++digit) {
-    const int index = *digit - '0';
-    blit(screen, label.digits[index], at);
+  for (int digit = 0; digit < label.digit_count; ++digit) {
+    const int index = label.shown_digits[digit] - '0';
+    blit(canvas, label.digits[index], at);
     at.x += label.advances[index];
   }
 }
 
-void Hud::draw_separator(SDL_Surface* screen) const {
-  SDL_Rect line{0, kSeparatorRow, kWindowWidth, kSeparatorThickness};
-  SDL_FillRect(screen, &line, map_colour(screen, kWhite));
-}
-
-void Hud::draw_labels(SDL_Surface* screen, const GameState& state, int fps) {
-  // Level and score keep the corner they had at start-up: the score grows to the right.
+void Hud::update(const GameState& state, int fps) {
   show(level_, state.level);
-  blit(screen, level_.text, level_.rect);
   show(score_, state.score);
-  blit(screen, score_.text, score_.rect);
   // High score and frame rate are centred afresh, so they stay centred as they grow.
   show(highScore_, state.highscore);
   highScore_.rect.set_center(1050, 50);
-  blit(screen, highScore_.text, highScore_.rect);
-  draw_centred(screen, fps_, fps, 40, 10);
+  show(fps_, fps, 40, 10);
 }
 
-void Hud::draw_lost_banner(SDL_Surface* screen) const {
-  blit(screen, lostText, lostTextRect);
+void Hud::place(Scene& scene, const GameState& state) const {
+  scene[kLevelLabelElement] = {level_.rect.as_sdl(), level_.shown};
+  scene[kScoreLabelElement] = {score_.rect.as_sdl(), score_.shown};
+  scene[kHighScoreLabelElement] = {highScore_.rect.as_sdl(), highScore_.shown};
+  scene[kFpsLabelElement] = {fps_.rect.as_sdl(), fps_.shown};
+  scene[kLostBannerElement] = {state.lost ? lostTextRect.as_sdl() : SDL_Rect{}, 0};
+  scene[kPauseBannerElement] = {state.paused ? pausedTextRect.as_sdl() : SDL_Rect{}, 0};
 }
 
-void Hud::draw_pause_banner(SDL_Surface* screen) const {
-  blit(screen, pausedText, pausedTextRect);
+void Hud::draw_separator(const Canvas& canvas) const {
+  SDL_Rect line{0, kSeparatorRow, kWindowWidth, kSeparatorThickness};
+  if (canvas.touches(line)) SDL_FillRect(canvas.surface, &line, map_colour(canvas.surface, kWhite));
+}
+
+void Hud::draw_labels(const Canvas& canvas) const {
+  // Level and score keep the corner they had at start-up: the score grows to the right.
+  blit(canvas, level_.text, level_.rect);
+  blit(canvas, score_.text, score_.rect);
+  blit(canvas, highScore_.text, highScore_.rect);
+  draw(canvas, fps_);
+}
+
+void Hud::draw_lost_banner(const Canvas& canvas) const {
+  blit(canvas, lostText, lostTextRect);
+}
+
+void Hud::draw_pause_banner(const Canvas& canvas) const {
+  blit(canvas, pausedText, pausedTextRect);
 }
 
 }  // namespace zerrit

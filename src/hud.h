@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "changed_regions.h"
 #include "game_state.h"
 #include "sdl_handles.h"
 #include "sprite.h"
@@ -19,10 +20,15 @@ class Hud {
   // Opens the font file and renders the labels that never change.
   Hud(const char* font_path, Uint32 pixel_format);
 
-  void draw_separator(SDL_Surface* screen) const;
-  void draw_labels(SDL_Surface* screen, const GameState& state, int fps);
-  void draw_lost_banner(SDL_Surface* screen) const;
-  void draw_pause_banner(SDL_Surface* screen) const;
+  // Before a frame is drawn: the labels for these numbers, rendered anew where they changed.
+  void update(const GameState& state, int fps);
+  // Where each label and banner stands and how it looks, for this frame's changed regions.
+  void place(Scene& scene, const GameState& state) const;
+
+  void draw_separator(const Canvas& canvas) const;
+  void draw_labels(const Canvas& canvas) const;
+  void draw_lost_banner(const Canvas& canvas) const;
+  void draw_pause_banner(const Canvas& canvas) const;
 
  private:
   // A number label, rendered again only when its number changes.
@@ -41,15 +47,19 @@ class Hud {
     SurfacePtr prefix;
     std::array<SurfacePtr, 10> digits;
     std::array<int, 10> advances{};
+    int shown = 0;
+    std::array<char, 16> shown_digits{};
+    int digit_count = 1;
+    Rect rect;
   };
 
   SurfacePtr render(TTF_Font* with, const char* text, Colour colour) const;
   Label start_label(TTF_Font* with, const char* prefix, int number, int cx, int cy) const;
   DigitLabel start_digit_label(TTF_Font* with, const char* prefix) const;
   void show(Label& label, int number) const;
-  static void draw_centred(SDL_Surface* screen, const DigitLabel& label, int number, int cx,
-                           int cy);
-  static void blit(SDL_Surface* screen, const SurfacePtr& text, const Rect& at);
+  static void show(DigitLabel& label, int number, int cx, int cy);
+  static void draw(const Canvas& canvas, const DigitLabel& label);
+  static void blit(const Canvas& canvas, const SurfacePtr& text, const Rect& at);
 
   Uint32 pixel_format_;
   FontPtr font;

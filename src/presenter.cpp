@@ -32,10 +32,25 @@ std::vector<int> nearest_sources(int scaled, int source) {
   return sources;
 }
 
+// The inverse: for each source pixel and one past the last, the first scaled pixel showing it.
+std::vector<int> first_showing(const std::vector<int>& sources, int source) {
+  std::vector<int> first(static_cast<std::size_t>(source) + 1);
+  int scaled = 0;
+  for (int at = 0; at <= source; ++at) {
+    while (scaled < static_cast<int>(sources.size()) &&
+           sources[static_cast<std::size_t>(scaled)] < at) {
+      ++scaled;
+    }
+    first[static_cast<std::size_t>(at)] = scaled;
+  }
+  return first;
+}
+
 }  // namespace
 
 Presenter::Presenter(SDL_Window* window) : window_(window) {
   take_window_surface();
+  scaled_regions_.reserve(64);
 }
 
 void Presenter::take_window_surface() {
@@ -47,6 +62,7 @@ void Presenter::take_window_surface() {
   window_surface_ = SDL_GetWindowSurface(window_);
   if (!window_surface_) fail("getting the window's surface", SDL_GetError());
   surface_stale_ = false;
+  contents_unknown_ = true;
   scale_ = scale_for(window_surface_->w, window_surface_->h);
   if (window_surface_->w == kWindowWidth && window_surface_->h == kWindowHeight) {
     if (own_picture_) SDL_BlitSurface(own_picture_.get(), nullptr, window_surface_, nullptr);
@@ -60,12 +76,19 @@ void Presenter::take_window_surface() {
   picture_ = own_picture_.get();
   source_columns_ = nearest_sources(scale_.destination.w, kWindowWidth);
   source_rows_ = nearest_sources(scale_.destination.h, kWindowHeight);
+  first_scaled_column_ = first_showing(source_columns_, kWindowWidth);
+  first_scaled_row_ = first_showing(source_rows_, kWindowHeight);
   SDL_FillRect(window_surface_, nullptr, SDL_MapRGB(window_surface_->format, 0, 0, 0));
 }
 
 void Presenter::handle(const SDL_Event& event) {
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-    surface_stale_ = true;
+  if (event.type != SDL_WINDOWEVENT) return;
+  if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface_stale_ = true;
+  // Whatever covered the window may have taken its pixels with it.
+  if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+      event.window.event == SDL_WINDOWEVENT_SHOWN ||
+      event.window.event == SDL_WINDOWEVENT_RESTORED) {
+    contents_unknown_ = true;
   }
 }
 
@@ -84,56 +107,86 @@ void Presenter::leave_fullscreen() {
 // SDL's own stretch maps each rectangle on its own terms, so a part scaled alone could land
 // a pixel away from the same part of the whole picture scaled; one table for every row and
 // column keeps them identical.
-void Presenter::scale_into_window(const SDL_Rect& area) {
+SDL_Rect Presenter::scale_into_window(const SDL_Rect& area) {
   const SDL_Rect& to = scale_.destination;
+  const SDL_Rect scaled{first_scaled_column_[static_cast<std::size_t>(area.x)],
+                        first_scaled_row_[static_cast<std::size_t>(area.y)],
+                        first_scaled_column_[static_cast<std::size_t>(area.x + area.w)] -
+                            first_scaled_column_[static_cast<std::size_t>(area.x)],
+                        first_scaled_row_[static_cast<std::size_t>(area.y + area.h)] -
+                            first_scaled_row_[static_cast<std::size_t>(area.y)]};
   const int bytes = window_surface_->format->BytesPerPixel;
   const auto* source = static_cast<const Uint8*>(picture_->pixels);
   auto* target = static_cast<Uint8*>(window_surface_->pixels);
   const Uint8* previous_source_row = nullptr;
   const Uint8* previous_target_row = nullptr;
-  for (int row = area.y; row < area.y + area.h; ++row) {
+  for (int row = scaled.y; row < scaled.y + scaled.h; ++row) {
     const Uint8* source_row =
         source + source_rows_[static_cast<std::size_t>(row)] * picture_->pitch;
-    Uint8* target_row = target + (to.y + row) * window_surface_->pitch + (to.x + area.x) * bytes;
+    Uint8* target_row = target + (to.y + row) * window_surface_->pitch + (to.x + scaled.x) * bytes;
     if (source_row == previous_source_row) {
       // A row the scale repeats is a copy of the one above.
-      std::memcpy(target_row, previous_target_row, static_cast<std::size_t>(area.w) * bytes);
+      std::memcpy(target_row, previous_target_row, static_cast<std::size_t>(scaled.w) * bytes);
       previous_target_row = target_row;
       continue;
     }
     if (bytes == 4) {
       const auto* from = reinterpret_cast<const Uint32*>(source_row);
       auto* into = reinterpret_cast<Uint32*>(target_row);
-      for (int column = 0; column < area.w; ++column) {
-        into[column] = from[source_columns_[static_cast<std::size_t>(area.x + column)]];
+      for (int column = 0; column < scaled.w; ++column) {
+        into[column] = from[source_columns_[static_cast<std::size_t>(scaled.x + column)]];
       }
     } else {
-      for (int column = 0; column < area.w; ++column) {
-        std::memcpy(target_row + column * bytes,
-                    source_row + source_columns_[static_cast<std::size_t>(area.x + column)] * bytes,
-                    static_cast<std::size_t>(bytes));
+      for (int column = 0; column < scaled.w; ++column) {
+        std::memcpy(
+            target_row + column * bytes,
+            source_row + source_columns_[static_cast<std::size_t>(scaled.x + column)] * bytes,
+            static_cast<std::size_t>(bytes));
       }
     }
     previous_source_row = source_row;
     previous_target_row = target_row;
   }
+  return {to.x + scaled.x, to.y + scaled.y, scaled.w, scaled.h};
 }
 
-void Presenter::present() {
-  if (surface_stale_) take_window_surface();
-  for (int attempt = 0;; ++attempt) {
-    if (picture_ != window_surface_) {
-      scale_into_window({0, 0, scale_.destination.w, scale_.destination.h});
-    }
-    if (SDL_UpdateWindowSurface(window_) == 0) return;
-    // A size change SDL saw after the events were read leaves the surface stale: take it
-    // again once. Any other failure ends the game rather than freeze its picture.
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    const bool resized = width != window_surface_->w || height != window_surface_->h;
-    if (attempt > 0 || !resized) fail("showing the frame", SDL_GetError());
-    take_window_surface();
+void Presenter::show(std::span<const SDL_Rect> regions, bool may_retry) {
+  const bool everything = contents_unknown_;
+  int status = 0;
+  if (picture_ == window_surface_) {
+    if (on_present) on_present();
+    status = everything ? SDL_UpdateWindowSurface(window_)
+                        : SDL_UpdateWindowSurfaceRects(window_, regions.data(),
+                                                       static_cast<int>(regions.size()));
+  } else if (everything) {
+    scale_into_window({0, 0, kWindowWidth, kWindowHeight});
+    if (on_present) on_present();
+    status = SDL_UpdateWindowSurface(window_);
+  } else {
+    scaled_regions_.clear();
+    for (const SDL_Rect& region : regions) scaled_regions_.push_back(scale_into_window(region));
+    if (on_present) on_present();
+    status = SDL_UpdateWindowSurfaceRects(window_, scaled_regions_.data(),
+                                          static_cast<int>(scaled_regions_.size()));
   }
+  if (status == 0) {
+    contents_unknown_ = false;
+    return;
+  }
+  // A size change SDL saw after the events were read leaves the surface stale: take it
+  // again once. Any other failure ends the game rather than freeze its picture.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (!may_retry || (width == window_surface_->w && height == window_surface_->h)) {
+    fail("showing the frame", SDL_GetError());
+  }
+  take_window_surface();
+  show(regions, false);
+}
+
+void Presenter::present(std::span<const SDL_Rect> changed) {
+  if (surface_stale_) take_window_surface();
+  show(changed, true);
 }
 
 }  // namespace zerrit

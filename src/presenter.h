@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -35,12 +36,18 @@ class Presenter {
   void toggle_fullscreen();
   void leave_fullscreen();
 
-  // Shows the finished frame. Throws when the window cannot show it.
-  void present();
+  // Shows the finished frame: the regions that changed, or everything when the window's
+  // contents are unknown (a new surface, an expose). Throws when the window cannot show it.
+  void present(std::span<const SDL_Rect> changed);
+
+  // Called at every present, just before the picture goes to the window (for benchmarks).
+  std::function<void()> on_present;
 
  private:
   void take_window_surface();
-  void scale_into_window(const SDL_Rect& area);
+  // Scales a region of the game's picture into the window; returns where it landed.
+  SDL_Rect scale_into_window(const SDL_Rect& area);
+  void show(std::span<const SDL_Rect> regions, bool may_retry);
 
   SDL_Window* window_;
   SDL_Surface* window_surface_ = nullptr;  // owned by the window
@@ -50,7 +57,12 @@ class Presenter {
   // For each column and row of the scaled picture, the game's column and row it shows.
   std::vector<int> source_columns_;
   std::vector<int> source_rows_;
+  // For each game column and row (and one past the last), the first scaled one showing it.
+  std::vector<int> first_scaled_column_;
+  std::vector<int> first_scaled_row_;
+  std::vector<SDL_Rect> scaled_regions_;  // room kept, so a present allocates nothing
   bool surface_stale_ = false;
+  bool contents_unknown_ = true;
 };
 
 }  // namespace zerrit

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "changed_regions.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
@@ -22,6 +23,8 @@ struct Rect {
   std::int32_t right() const { return x + w; }
   std::int32_t top() const { return y; }
   std::int32_t bottom() const { return y + h; }
+
+  SDL_Rect as_sdl() const { return {x, y, w, h}; }
 
   void set_center(std::int32_t cx, std::int32_t cy) {
     x = cx - w / 2;
@@ -77,13 +80,13 @@ class DrawGroup {
   }
   std::size_t size() const { return members_.size(); }
 
-  void draw(SDL_Surface* target) const {
+  void draw(const Canvas& canvas) const {
     for (const Sprite* sprite : members_) {
-      SDL_Rect part{0, 0, sprite->rect.w, sprite->rect.h};
-      SDL_Rect at{sprite->rect.x, sprite->rect.y, 0, 0};
-      SDL_BlitSurface(sprite->image.get(), &part, target, &at);
+      canvas.blit(sprite->image.get(), sprite->rect.w, sprite->rect.h, sprite->rect.x,
+                  sprite->rect.y);
     }
   }
+  void draw(SDL_Surface* target) const { draw(Canvas::whole(target)); }
 
  private:
   std::vector<const Sprite*> members_;

@@ -115,7 +115,8 @@ TEST_F(HudFrames, TheFrameRateLabelMatchesTheFontsRenderingOfTheWholeWords) {
   const SDL_Rect fps_area{0, 0, 200, 25};  // above the other labels
   for (int rate : rates) {
     SDL_FillRect(screen(), nullptr, 0);
-    game->hud.draw_labels(screen(), state(), rate);
+    game->hud.update(state(), rate);
+    game->hud.draw_labels(Canvas::whole(screen()));
     const std::string words = "FPS: " + std::to_string(rate);
     ASSERT_TRUE(shows(fpsfont.get(), words, centred_corner(fpsfont.get(), words, 40, 10)));
     ASSERT_EQ(count_pixels(screen(), fps_area, kWhitePixel),

@@ -1,0 +1,146 @@
+// The picture on screen is, every frame, exactly what a full fill-and-redraw would give: two
+// games from one seed, fed the same events and the same clock, one filling and presenting only
+// what changed, the other everything, must show the same pixels after every frame.
+#include "changed_regions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "play.h"
+
+namespace zerrit {
+namespace {
+
+using std::chrono::microseconds;
+
+// A clock that moves on by a pattern of intervals, so the frame-rate label shows rates of
+// two, three and four digits in turn.
+class PatternClock {
+ public:
+  FrameClock::Now source() {
+    return [this] {
+      const microseconds steps[] = {microseconds(8'333), microseconds(1'000), microseconds(12'000),
+                                    microseconds(9'000)};
+      now_ += steps[(calls_++ / 150) % std::size(steps)];
+      return now_;
+    };
+  }
+
+ private:
+  FrameClock::Clock::time_point now_{};
+  long long calls_ = 0;
+};
+
+struct Pair {
+  explicit Pair(unsigned seed)
+      : regions({.seed = seed,
+                 .frame_cap = 0,
+                 .font_path = ZERRIT_TEST_FONT,
+                 .out = &out,
+                 .now = regions_clock.source()}),
+        whole({.seed = seed,
+               .frame_cap = 0,
+               .font_path = ZERRIT_TEST_FONT,
+               .out = &out,
+               .whole_frames = true,
+               .now = whole_clock.source()}) {}
+
+  // Both games play one frame on the same events.
+  void frame(std::span<const SDL_Event> events) {
+    for (Game* game : {&regions, &whole}) {
+      for (SDL_Event event : events) SDL_PushEvent(&event);
+      game->run_frame();
+    }
+  }
+
+  void resize(int width, int height) {
+    SDL_SetWindowSize(regions.window.get(), width, height);
+    SDL_SetWindowSize(whole.window.get(), width, height);
+  }
+
+  // The first row where the two windows differ, or -1.
+  int first_different_row() {
+    SDL_Surface* a = SDL_GetWindowSurface(regions.window.get());
+    SDL_Surface* b = SDL_GetWindowSurface(whole.window.get());
+    if (a->w != b->w || a->h != b->h) return 0;
+    const std::size_t bytes = static_cast<std::size_t>(a->w) * a->format->BytesPerPixel;
+    for (int y = 0; y < a->h; ++y) {
+      if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
+                      static_cast<const Uint8*>(b->pixels) + y * b->pitch, bytes) != 0) {
+        return y;
+      }
+    }
+    return -1;
+  }
+
+  std::ostringstream out;
+  PatternClock regions_clock, whole_clock;
+  Game regions, whole;
+};
+
+// Players who follow the ball, start again after a loss, and pause now and then.
+std::vector<SDL_Event> players_events(const GameState& state, long long frame,
+                                      testing::FollowingPlayers& followers) {
+  const auto keys = followers.keys_for(state);
+  std::vector<SDL_Event> events(keys.begin(), keys.end());
+  if (state.lost && frame % 40 == 0) events.push_back(testing::key_down(SDL_SCANCODE_SPACE));
+  if (frame % 2500 == 1000 || frame % 2500 == 1060) {
+    events.push_back(testing::key_down(SDL_SCANCODE_P));
+    events.push_back(testing::key_up(SDL_SCANCODE_P));
+  }
+  return events;
+}
+
+TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
+  Pair games(7);
+  testing::FollowingPlayers followers;
+  int level_ups = 0, losses = 0, restarts = 0, pauses = 0, score_to_10 = 0, score_to_100 = 0;
+  for (long long frame = 0; frame < 20000; ++frame) {
+    GameState& state = games.regions.state;
+    if (frame == 12000) {
+      // A long game, so the score label grows to three digits.
+      for (Game* game : {&games.regions, &games.whole}) game->state.score = 98;
+    }
+    const bool was_lost = state.lost, was_paused = state.paused;
+    const int was_level = state.level, was_score = state.score;
+    games.frame(players_events(state, frame, followers));
+    level_ups += was_level == 1 && state.level == 2;
+    losses += !was_lost && state.lost;
+    restarts += was_lost && !state.lost;
+    pauses += !was_paused && state.paused;
+    score_to_10 += was_score == 9 && state.score == 10;
+    score_to_100 += was_score == 99 && state.score == 100;
+    const int row = games.first_different_row();
+    ASSERT_EQ(row, -1) << "frame " << frame << ": the picture differs from a full redraw at row "
+                       << row;
+    ASSERT_EQ(state.score, games.whole.state.score) << "the two games play alike";
+  }
+  EXPECT_GT(level_ups, 0);
+  EXPECT_GT(losses, 1);
+  EXPECT_GT(restarts, 1);
+  EXPECT_GT(pauses, 1);
+  EXPECT_GT(score_to_10, 0);
+  EXPECT_GT(score_to_100, 0);
+}
+
+TEST(ChangedRegions, ScaledWindowsShowWhatAFullRedrawWould) {
+  Pair games(3);
+  testing::FollowingPlayers followers;
+  const SDL_Point sizes[] = {{1000, 1000}, {2560, 1440}, {800, 600}, {1280, 720}, {1917, 1203}};
+  for (long long frame = 0; frame < 5000; ++frame) {
+    if (frame % 1000 == 100) games.resize(sizes[frame / 1000].x, sizes[frame / 1000].y);
+    games.frame(players_events(games.regions.state, frame, followers));
+    const int row = games.first_different_row();
+    ASSERT_EQ(row, -1) << "frame " << frame << ": differs from a full redraw at row " << row;
+  }
+}
+
+}  // namespace
+}  // namespace zerrit
