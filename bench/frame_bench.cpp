@@ -2,6 +2,7 @@
 // It uses the video driver SDL picks (SDL_VIDEODRIVER), so it measures a real X window
 // under Xvfb as well as the offscreen driver.
 #include <SDL.h>
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -54,26 +56,66 @@ double cpu_seconds() {
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
+// CPU time of every thread of a process, from the scheduler's own count in nanoseconds.
+double process_cpu_seconds(const std::string& pid) {
+  const std::string tasks = "/proc/" + pid + "/task";
+  double total = 0;
+  if (DIR* folder = opendir(tasks.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+      unsigned long long on_cpu_ns = 0;
+      if (schedstat >> on_cpu_ns) total += on_cpu_ns * 1e-9;
+    }
+    closedir(folder);
+  }
+  return total;
+}
+
+// The X server the game's window lives on, by its lock file; empty without one.
+std::string x_server_pid() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || display[0] != ':') return "";
+  std::ifstream lock(std::string("/tmp/.X") + std::to_string(std::atoi(display + 1)) + "-lock");
+  std::string pid;
+  lock >> pid;
+  return pid;
+}
+
+double server_cpu_seconds() {
+  static const std::string pid = x_server_pid();
+  return pid.empty() ? 0 : process_cpu_seconds(pid);
+}
+
 double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
 struct Run {
   std::vector<double> intervals_ms;
+  std::vector<double> present_intervals_ms;  // between the calls that hand frames to the window
   double wall_s = 0;
   double cpu_s = 0;
+  double server_cpu_s = 0;  // the X server's, in the same time
   long long allocations_in_quiet_frames = 0;
   long long frames_with_label_changes = 0;
   long long level_ups = 0;  // each makes the second ball, picture and all
   long long allocations_in_level_ups = 0;
   long long frames_lost = 0;
 
-  double percentile(double p) const {
-    std::vector<double> sorted = intervals_ms;
+  static double percentile(std::vector<double> sorted, double p) {
     std::sort(sorted.begin(), sorted.end());
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
   }
+  double percentile(double p) const { return percentile(intervals_ms, p); }
   double mean_fps() const { return intervals_ms.size() / wall_s; }
+  double mean_present_fps() const {
+    double total_ms = 0;
+    for (double interval : present_intervals_ms) total_ms += interval;
+    return present_intervals_ms.size() * 1000.0 / total_ms;
+  }
+  double server_percent() const { return 100 * server_cpu_s / wall_s; }
+  double system_percent() const { return cpu_percent() + server_percent(); }
   double cpu_ms_per_frame() const { return cpu_s * 1000 / intervals_ms.size(); }
   double cpu_percent() const { return 100 * cpu_s / wall_s; }
 };
@@ -130,14 +172,20 @@ void paced_frame(Game& game, Pacing pacing, Uint32& last_tick) {
 // Runs `frames` frames of `game` under one pacing and adds what they measure to `into`. A
 // fresh clock starts the chunk with one frame that is not counted: its interval spans
 // whatever ran before.
+// The game clock draws only what changed; the reference, as typical games do, whole frames.
 void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = -1) {
   game.clock = zerrit::FrameClock(pacing == Pacing::kGameClock ? zerrit::kFrameCap : 0);
+  game.whole_frames = pacing == Pacing::kWholeMilliseconds;
+  std::vector<Clock::time_point> presents;
+  presents.reserve(static_cast<std::size_t>(frames) + 2);
+  game.presenter.on_present = [&presents] { presents.push_back(Clock::now()); };
   Uint32 last_tick = SDL_GetTicks();
   paced_frame(game, pacing, last_tick);
   Shown drawn_last = shown(game);
   auto previous = Clock::now();
   const auto start = previous;
   const double cpu_start = cpu_seconds();
+  const double server_start = server_cpu_seconds();
   for (int frame = 0; frame < frames; ++frame) {
     if (frame == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The labels drawn in a frame show the values from before it.
@@ -145,13 +193,17 @@ void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = 
     const long long allocations_before = allocations.load();
     paced_frame(game, pacing, last_tick);
     const long long allocated = allocations.load() - allocations_before;
-    const bool labels_changed = !(drawn == drawn_last);
+    // The score, level and high-score labels of the next frame are rendered at the end of the
+    // frame that changed their numbers.
+    const Shown after = shown(game);
+    const bool labels_changed = !(drawn == drawn_last) || after.score != drawn.score ||
+                                after.level != drawn.level || after.highscore != drawn.highscore;
     drawn_last = drawn;
-    if (labels_changed) {
-      ++into.frames_with_label_changes;
-    } else if (game.state.level != drawn.level) {
+    if (after.level != drawn.level) {
       ++into.level_ups;
       into.allocations_in_level_ups += allocated;
+    } else if (labels_changed) {
+      ++into.frames_with_label_changes;
     } else {
       into.allocations_in_quiet_frames += allocated;
     }
@@ -161,7 +213,13 @@ void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = 
     previous = now;
   }
   into.cpu_s += cpu_seconds() - cpu_start;
+  into.server_cpu_s += server_cpu_seconds() - server_start;
   into.wall_s += std::chrono::duration<double>(Clock::now() - start).count();
+  game.presenter.on_present = nullptr;
+  // The first present is the uncounted frame's: it follows the fresh clock's start, not a wait.
+  for (std::size_t at = 2; at < presents.size(); ++at) {
+    into.present_intervals_ms.push_back(ms(presents[at] - presents[at - 1]));
+  }
 }
 
 struct ClockComparison {
@@ -285,6 +343,15 @@ void print_run(const char* name, const Run& r) {
       *std::max_element(r.intervals_ms.begin(), r.intervals_ms.end()));
   std::printf("%s: cpu %.4f ms/frame, %.2f %% of one core; %lld frames with the game lost\n", name,
               r.cpu_ms_per_frame(), r.cpu_percent(), r.frames_lost);
+  const std::vector<double>& at_present = r.present_intervals_ms;
+  std::printf(
+      "%s at the presents: mean %.3f fps, interval p50 %.3f ms, p99 %.3f ms, min %.3f ms,"
+      " max %.3f ms\n",
+      name, r.mean_present_fps(), Run::percentile(at_present, 0.5),
+      Run::percentile(at_present, 0.99), *std::min_element(at_present.begin(), at_present.end()),
+      *std::max_element(at_present.begin(), at_present.end()));
+  std::printf("%s whole system: %.2f %% of one core = game %.2f %% + X server %.2f %%\n", name,
+              r.system_percent(), r.cpu_percent(), r.server_percent());
 }
 
 }  // namespace
@@ -312,9 +379,11 @@ int main(int argc, char** argv) {
     print_run("game clock", game_clock);
 
     print_run("whole-ms reference", reference);
-    std::printf("ratios game/reference: fps %.4f, cpu per second %.3f\n",
-                game_clock.mean_fps() / reference.mean_fps(),
-                game_clock.cpu_percent() / reference.cpu_percent());
+    std::printf(
+        "ratios game/reference: fps %.4f, cpu per second %.3f, whole-system cpu per second %.3f\n",
+        game_clock.mean_fps() / reference.mean_fps(),
+        game_clock.cpu_percent() / reference.cpu_percent(),
+        game_clock.system_percent() / reference.system_percent());
 
     // A frame that takes 100 ms: the frames after it keep the normal interval.
     const int stall_at = 200;

@@ -1,11 +1,14 @@
 #include "changed_regions.h"
 
+#include <algorithm>
+
 #include "game_state.h"
 
 namespace zerrit {
 namespace {
 
 constexpr SDL_Rect kWholePicture{0, 0, kWindowWidth, kWindowHeight};
+constexpr long long kLargeRegion = 256 * 256;
 
 long long area(const SDL_Rect& rect) {
   return static_cast<long long>(rect.w) * rect.h;
@@ -51,7 +54,23 @@ bool Canvas::touches(const SDL_Rect& area) const {
 
 void Canvas::clear() const {
   const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-  for (const SDL_Rect& region : changed) SDL_FillRect(surface, &region, black);
+  if (surface->format->BytesPerPixel != 4) {
+    for (const SDL_Rect& region : changed) SDL_FillRect(surface, &region, black);
+    return;
+  }
+  // SDL fills with streaming stores, which send these small regions past the cache just
+  // before the frame draws over them; plain stores keep them there.
+  auto* pixels = static_cast<Uint8*>(surface->pixels);
+  for (const SDL_Rect& region : changed) {
+    if (area(region) >= kLargeRegion) {
+      SDL_FillRect(surface, &region, black);  // too large to stay in the cache anyway
+      continue;
+    }
+    for (int y = region.y; y < region.y + region.h; ++y) {
+      std::fill_n(reinterpret_cast<Uint32*>(pixels + y * surface->pitch) + region.x, region.w,
+                  black);
+    }
+  }
 }
 
 void Canvas::blit(SDL_Surface* picture, int x, int y) const {

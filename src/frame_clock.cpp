@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -26,19 +27,22 @@ void FrameClock::sleep_until(Clock::time_point deadline) const {
   }
 }
 
-void FrameClock::tick() {
+void FrameClock::tick(Clock::time_point presented_at) {
   auto frame_end = now_();
   if (cap_ > 0) {
     ++frames_since_anchor_;
     const auto due =
         anchor_ + std::chrono::nanoseconds(frames_since_anchor_ * 1'000'000'000LL / cap_);
-    if (frame_end < due) {
-      sleep_until(due);
+    const auto shortest = std::chrono::nanoseconds(1'000'000'000LL / cap_) - kLateness;
+    const auto wake = std::max(due, presented_at + shortest);
+    if (frame_end < wake) {
+      sleep_until(wake);
       frame_end = now_();
     }
     // A frame that ends late, by its work or by a late wake-up, starts a new count: the next
-    // frames keep their full interval instead of rushing to catch up.
-    if (frame_end - due > kLateness) {
+    // frames keep their full interval instead of rushing to catch up. A wait held on after a
+    // late present is not lateness: the count stays, and the next frames come back to it.
+    if (frame_end - wake > kLateness) {
       anchor_ = frame_end;
       frames_since_anchor_ = 0;
     }

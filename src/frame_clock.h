@@ -37,8 +37,11 @@ class FrameClock {
   // need a known frame rate give their own time source.
   explicit FrameClock(int frames_per_second_cap, Now now = Clock::now);
 
-  // Waits until the next frame is due, then notes when the frame ended.
-  void tick();
+  // Waits until the next frame is due, then notes when the frame ended. The wait also lasts
+  // until at least the shortest interval has passed since the frame was presented, so that a
+  // frame presented late is not followed by one presented early.
+  void tick(Clock::time_point presented_at);
+  void tick() { tick(Clock::time_point{}); }
 
   // Frames per second averaged over the last ten frame intervals; 0 until there are ten.
   double fps() const { return meter_.fps(); }

@@ -91,7 +91,10 @@ void Game::run_frame() {
   SDL_Event event;                             // 10
   while (SDL_PollEvent(&event)) handle(event);
   presenter.present(canvas.changed);  // 11
-  clock.tick();                       // 12
+  // The next frame's labels are known now: rendering them while the clock would wait anyway
+  // keeps the time from waking to presenting the same in every frame.
+  hud.prepare(state);
+  clock.tick(presenter.presented_at());  // 12
 }
 
 void Game::handle(const SDL_Event& event) {

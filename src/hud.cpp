@@ -137,12 +137,16 @@ void Hud::draw(const Canvas& canvas, const DigitLabel& label) {
   }
 }
 
-void Hud::update(const GameState& state, int fps) {
+void Hud::prepare(const GameState& state) {
   show(level_, state.level);
   show(score_, state.score);
   // High score and frame rate are centred afresh, so they stay centred as they grow.
   show(highScore_, state.highscore);
   highScore_.rect.set_center(1050, 50);
+}
+
+void Hud::update(const GameState& state, int fps) {
+  prepare(state);
   show(fps_, fps, 40, 10);
 }
 

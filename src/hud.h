@@ -22,6 +22,8 @@ class Hud {
 
   // Before a frame is drawn: the labels for these numbers, rendered anew where they changed.
   void update(const GameState& state, int fps);
+  // The same for the level, score and high-score labels alone, ahead of the frame.
+  void prepare(const GameState& state);
   // Where each label and banner stands and how it looks, for this frame's changed regions.
   void place(Scene& scene, const GameState& state) const;
 

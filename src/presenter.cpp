@@ -150,22 +150,27 @@ SDL_Rect Presenter::scale_into_window(const SDL_Rect& area) {
   return {to.x + scaled.x, to.y + scaled.y, scaled.w, scaled.h};
 }
 
+void Presenter::note_present() {
+  presented_at_ = std::chrono::steady_clock::now();
+  if (on_present) on_present();
+}
+
 void Presenter::show(std::span<const SDL_Rect> regions, bool may_retry) {
   const bool everything = contents_unknown_;
   int status = 0;
   if (picture_ == window_surface_) {
-    if (on_present) on_present();
+    note_present();
     status = everything ? SDL_UpdateWindowSurface(window_)
                         : SDL_UpdateWindowSurfaceRects(window_, regions.data(),
                                                        static_cast<int>(regions.size()));
   } else if (everything) {
     scale_into_window({0, 0, kWindowWidth, kWindowHeight});
-    if (on_present) on_present();
+    note_present();
     status = SDL_UpdateWindowSurface(window_);
   } else {
     scaled_regions_.clear();
     for (const SDL_Rect& region : regions) scaled_regions_.push_back(scale_into_window(region));
-    if (on_present) on_present();
+    note_present();
     status = SDL_UpdateWindowSurfaceRects(window_, scaled_regions_.data(),
                                           static_cast<int>(scaled_regions_.size()));
   }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <span>
 #include <vector>
@@ -40,6 +41,9 @@ class Presenter {
   // contents are unknown (a new surface, an expose). Throws when the window cannot show it.
   void present(std::span<const SDL_Rect> changed);
 
+  // When the last frame went to the window.
+  std::chrono::steady_clock::time_point presented_at() const { return presented_at_; }
+
   // Called at every present, just before the picture goes to the window (for benchmarks).
   std::function<void()> on_present;
 
@@ -48,6 +52,7 @@ class Presenter {
   // Scales a region of the game's picture into the window; returns where it landed.
   SDL_Rect scale_into_window(const SDL_Rect& area);
   void show(std::span<const SDL_Rect> regions, bool may_retry);
+  void note_present();
 
   SDL_Window* window_;
   SDL_Surface* window_surface_ = nullptr;  // owned by the window
@@ -63,6 +68,7 @@ class Presenter {
   std::vector<SDL_Rect> scaled_regions_;  // room kept, so a present allocates nothing
   bool surface_stale_ = false;
   bool contents_unknown_ = true;
+  std::chrono::steady_clock::time_point presented_at_{};
 };
 
 }  // namespace zerrit
