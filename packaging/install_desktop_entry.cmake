@@ -1,5 +1,6 @@
 # Writes the menu entry at install time, when the prefix is known. ZERRIT_DESKTOP_IN,
-# ZERRIT_BINDIR and ZERRIT_DATADIR are set by the install step that runs this script.
+# ZERRIT_DESKTOP_NAME, ZERRIT_ICON_NAME, ZERRIT_BINDIR and ZERRIT_DATADIR are set by the
+# install step that runs this script.
 set(launcher "${CMAKE_INSTALL_PREFIX}/${ZERRIT_BINDIR}/zerrit")
 
 # The Desktop Entry Specification's quoting: an argument holding a reserved character is put
@@ -25,6 +26,6 @@ string(REPLACE "\\" "\\\\" exec "${exec}")
 string(REPLACE "%" "%%" exec "${exec}")
 set(ZERRIT_EXEC "${exec}")
 
-set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${ZERRIT_DATADIR}/applications/zerrit.desktop")
+set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${ZERRIT_DATADIR}/applications/${ZERRIT_DESKTOP_NAME}")
 message(STATUS "Installing: ${entry}")
 configure_file("${ZERRIT_DESKTOP_IN}" "${entry}" @ONLY)

@@ -40,3 +40,5 @@ place_font() {
 }
 
 GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core)
+# The package's icons are rendered at build time, and its dependencies found by dpkg-shlibdeps.
+PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev)

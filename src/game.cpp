@@ -4,6 +4,7 @@
 #include <random>
 
 #include "desktop.h"
+#include "icon.h"
 #include "input.h"
 #include "pause.h"
 #include "rules.h"
@@ -15,6 +16,7 @@ WindowPtr open_window() {
   WindowPtr window{SDL_CreateWindow("Zerrit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kWindowWidth, kWindowHeight, SDL_WINDOW_SHOWN)};
   if (!window) fail("opening the window", SDL_GetError());
+  SDL_SetWindowIcon(window.get(), draw_icon().get());
   return window;
 }
 

@@ -148,6 +148,10 @@ class RealWindow(unittest.TestCase):
     def test_red_paddle_down_to_its_limit_with_down(self):
         self.steer(RED_COLUMNS, "Down", "Up", 622)
 
+    def test_window_has_the_games_icon(self):
+        icon = self.x.run("xprop", "-id", self.x.window, "_NET_WM_ICON").stdout
+        self.assertIn("Icon (64 x 64)", icon)
+
     def test_keys_by_position_on_a_french_keyboard(self):
         # On AZERTY the key where W sits on a US keyboard types z; it still moves blue up.
         layout = self.x.run("setxkbmap", "-layout", "fr")
@@ -218,7 +222,7 @@ class Installed(unittest.TestCase):
 
     def test_menu_entry_validates_and_launches(self):
         prefix = self.install()
-        entry = os.path.join(prefix, "share", "applications", "zerrit.desktop")
+        entry = os.path.join(prefix, "share", "applications", "org.zerrit.Zerrit.desktop")
         with open(entry) as f:
             self.assertIn('Exec="%s/bin/zerrit"' % prefix, f.read())
         check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True,

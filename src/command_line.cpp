@@ -1,0 +1,64 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace zerrit {
+namespace {
+
+constexpr const char* kUsage = R"(Usage: zerrit [--help | --version]
+
+Zerrit is a two-paddle ball game for two players sharing one keyboard (or two game
+controllers) and one score: every return by either paddle scores for both.
+
+Controls:
+  W / S            blue paddle up / down (the keys where W and S sit on a US keyboard)
+  Up / Down        red paddle up / down
+  Space            new game after a loss (A, B or Start on a controller)
+  P                pause and resume
+  F11, Alt+Enter   fullscreen on and off; Esc leaves fullscreen
+  close the window to quit
+The first game controller steers the blue paddle and the second the red, with the D-pad
+or the left stick.
+
+Files:
+  SigmaFive.otf    the font, read from the working directory (the installed launcher
+                   starts the game beside the one it installs)
+
+Environment:
+  ZERRIT_SEED              fixes the random seed (0 to 4294967295) to replay a run
+  DISPLAY                  the X display to open the window on
+  SDL_VIDEODRIVER          chooses SDL's video driver instead of X11 or Wayland
+  SDL_GAMECONTROLLERCONFIG adds game controller mappings
+
+Options:
+  --help       show this and exit
+  --version    show the version and exit
+)";
+
+}  // namespace
+
+std::optional<int> handle_command_line(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("zerrit %s\n", ZERRIT_VERSION);
+    return 0;
+  }
+  // The first argument that is not an option of its own, or the one too many.
+  const char* unknown = argv[2 < argc ? 2 : 1];
+  for (int at = 1; at < argc; ++at) {
+    if (std::strcmp(argv[at], "--help") != 0 && std::strcmp(argv[at], "--version") != 0) {
+      unknown = argv[at];
+      break;
+    }
+  }
+  std::fprintf(stderr, "zerrit: unexpected argument '%s'\nTry 'zerrit --help' for more.\n",
+               unknown);
+  return 2;
+}
+
+}  // namespace zerrit
