@@ -134,11 +134,22 @@ TEST(ChangedRegions, ScaledWindowsShowWhatAFullRedrawWould) {
   Pair games(3);
   testing::FollowingPlayers followers;
   const SDL_Point sizes[] = {{1000, 1000}, {2560, 1440}, {800, 600}, {1280, 720}, {1917, 1203}};
-  for (long long frame = 0; frame < 5000; ++frame) {
-    if (frame % 1000 == 100) games.resize(sizes[frame / 1000].x, sizes[frame / 1000].y);
+  // A few hundred frames at each size: a full redraw of the larger ones is slow.
+  constexpr long long kFramesAtEachSize = 300;
+  for (long long frame = 0; frame < kFramesAtEachSize * std::ssize(sizes); ++frame) {
+    if (frame % kFramesAtEachSize == 50) {
+      const SDL_Point& size = sizes[frame / kFramesAtEachSize];
+      games.resize(size.x, size.y);
+    }
     games.frame(players_events(games.regions.state, frame, followers));
     const int row = games.first_different_row();
     ASSERT_EQ(row, -1) << "frame " << frame << ": differs from a full redraw at row " << row;
+    if (frame % kFramesAtEachSize == kFramesAtEachSize - 1) {
+      const SDL_Surface* shown = SDL_GetWindowSurface(games.regions.window.get());
+      const SDL_Point& size = sizes[frame / kFramesAtEachSize];
+      ASSERT_EQ(shown->w, size.x);
+      ASSERT_EQ(shown->h, size.y);
+    }
   }
 }
 
