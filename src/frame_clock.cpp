@@ -33,16 +33,16 @@ void FrameClock::tick(Clock::time_point presented_at) {
     ++frames_since_anchor_;
     const auto due =
         anchor_ + std::chrono::nanoseconds(frames_since_anchor_ * 1'000'000'000LL / cap_);
-    const auto shortest = std::chrono::nanoseconds(1'000'000'000LL / cap_) - kLateness;
+    const auto shortest = std::chrono::nanoseconds(1'000'000'000LL / cap_) - kMostEarly;
     const auto wake = std::max(due, presented_at + shortest);
     if (frame_end < wake) {
       sleep_until(wake);
       frame_end = now_();
     }
-    // A frame that ends late, by its work or by a late wake-up, starts a new count: the next
-    // frames keep their full interval instead of rushing to catch up. A wait held on after a
-    // late present is not lateness: the count stays, and the next frames come back to it.
-    if (frame_end - wake > kLateness) {
+    // A late wake-up or a slow frame is made up over the next frames, none of them shorter
+    // than the shortest interval, so the mean rate stays; a stall starts a new count instead
+    // of rushing through many short frames.
+    if (frame_end - due > kStall) {
       anchor_ = frame_end;
       frames_since_anchor_ = 0;
     }

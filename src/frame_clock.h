@@ -45,9 +45,11 @@ class FrameClock {
 
   // Frames per second averaged over the last ten frame intervals; 0 until there are ten.
   double fps() const { return meter_.fps(); }
-  // Later than this past its deadline, a frame counts as late: small enough that the next
-  // interval stays above 8.2 ms at 120 fps, large enough that it rarely moves the mean rate.
-  static constexpr std::chrono::microseconds kLateness{130};
+  // No frame is presented sooner than this after the one before: at 120 fps, 8.2 ms.
+  static constexpr std::chrono::microseconds kMostEarly{130};
+  // Later than this past its deadline, a frame is a stall, and the count starts anew: the
+  // frames after it keep their full interval. A frame less late is made up on the way.
+  static constexpr std::chrono::milliseconds kStall{4};
 
  private:
   void sleep_until(Clock::time_point deadline) const;
