@@ -4,7 +4,7 @@ import time
 import unittest
 
 from e2e_test import FIELD, check_fresh_game, lost
-from xgame import BLACK, WHITE, XGame
+from xgame import BLACK, WHITE, XGame, text_picture
 
 BANNER_AREA = (200, 300, 880, 220)
 FPS_LABEL = (0, 0, 100, 24)
@@ -101,8 +101,14 @@ class UnderAWindowManager(unittest.TestCase):
         self.x.wait_for(lambda s: s.count(WHITE, (0, 96, 1280, 2)) == 2560, "the field unscaled")
 
     def paused_still(self):
-        """Paused: the banner shows and nothing but the frame-rate label changes."""
-        first = self.x.wait_for(lambda s: s.count(WHITE, BANNER_AREA) > 500, "the pause banner")
+        """Paused: the banner shows and nothing but the frame-rate label changes.
+
+        The banner's glyphs are white over whatever lies beneath, so the area holds at least
+        as much white as the words have ink; a ball alone there holds less. A window shown
+        again may briefly hold what it showed before it was hidden."""
+        _, _, rows = text_picture("Paused, press [P] to resume")
+        ink = sum(row.count("1") for row in rows)
+        first = self.x.wait_for(lambda s: s.count(WHITE, BANNER_AREA) >= ink, "the pause banner")
         time.sleep(0.3)
         second = self.x.capture()
         self.assertTrue(same_apart_from(first, second, FPS_LABEL),
