@@ -158,15 +158,19 @@ class XGame:
         self.wait_for(separator_drawn, "the first frame")
 
     def _start_window_manager(self):
-        with open(os.path.join(self.folder, "openbox.log"), "w") as log:
-            self._start(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
-        # The manager is in charge once it names its check window on the root.
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        log_path = os.path.join(self.folder, "openbox.log")
+        with open(log_path, "w") as log:
+            manager = self._start(["openbox", "--sm-disable"], env=self.env, stdout=log,
+                                  stderr=log)
+        # The manager is in charge once it names its check window on the root. Its first
+        # start on a busy machine may spend a while reading fonts.
+        deadline = time.monotonic() + 90
+        while time.monotonic() < deadline and manager.poll() is None:
             if "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout:
                 return
             time.sleep(0.05)
-        raise RuntimeError("openbox did not start")
+        with open(log_path) as log:
+            raise RuntimeError("openbox did not start (status %s): %s" % (manager.poll(), log.read()))
 
     def _start(self, command, **options):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, **options)
