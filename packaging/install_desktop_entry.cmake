@@ -3,7 +3,7 @@
 # install step that runs this script.
 set(launcher "${CMAKE_INSTALL_PREFIX}/${ZERRIT_BINDIR}/zerrit")
 
-# The Desktop Entry Specification's quoting: an argument holding a reserved character is put
+# Menu entries quote their command this way: an argument holding a reserved character is put
 # in double quotes, with " ` $ and \ escaped inside them; then, as in every string value,
 # each backslash is doubled and a literal % is written %%.
 set(exec "${launcher}")

@@ -5,8 +5,6 @@
 namespace zerrit {
 namespace {
 
-constexpr Side kSides[] = {Side::blue, Side::red};
-
 // Each controller's inputs are told apart from the keys' and from each other's.
 enum Control { kDpadUp, kDpadDown, kStick, kControls };
 InputSource source(SDL_JoystickID id, Control control) {
@@ -35,11 +33,11 @@ Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
   return nullptr;
 }
 
-const Side* Gamepads::side_of(SDL_JoystickID id) const {
-  for (int seat = 0; seat < 2; ++seat) {
-    if (seats_[seat] == id) return &kSides[seat];
+std::optional<Side> Gamepads::side_of(SDL_JoystickID id) const {
+  for (Side side : {Side::blue, Side::red}) {
+    if (seats_[seat_of(side)] == id) return side;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 void Gamepads::connect(int device_index) {
@@ -60,10 +58,10 @@ void Gamepads::connect(int device_index) {
 }
 
 void Gamepads::disconnect(GameState& state, SDL_JoystickID id) {
-  if (const Side* side = side_of(id)) {
+  if (const std::optional<Side> side = side_of(id)) {
     // As if each of its inputs were let go.
     for (Control control : {kDpadUp, kDpadDown, kStick}) release(state, *side, source(id, control));
-    SDL_JoystickID& seat = seats_[*side == Side::blue ? 0 : 1];
+    SDL_JoystickID& seat = seats_[seat_of(*side)];
     seat = -1;
     // The place goes to the controller waiting longest.
     for (const Pad& pad : pads_) {
@@ -86,7 +84,7 @@ void Gamepads::handle(GameState& state, const SDL_Event& event) {
       return;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-      const Side* side = side_of(event.cbutton.which);
+      const std::optional<Side> side = side_of(event.cbutton.which);
       if (!side) return;
       const SDL_JoystickID id = event.cbutton.which;
       const Uint8 button = event.cbutton.button;
@@ -106,7 +104,7 @@ void Gamepads::handle(GameState& state, const SDL_Event& event) {
       return;
     }
     case SDL_CONTROLLERAXISMOTION: {
-      const Side* side = side_of(event.caxis.which);
+      const std::optional<Side> side = side_of(event.caxis.which);
       Pad* pad = find(event.caxis.which);
       if (!side || !pad || event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
       const StickZone now = stick_zone(pad->stick, event.caxis.value);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game_state.h"
@@ -30,7 +31,7 @@ class Gamepads {
   void handle(GameState& state, const SDL_Event& event);
 
   // The controller steering each paddle, or -1 for none.
-  SDL_JoystickID steering(Side side) const { return seats_[side == Side::blue ? 0 : 1]; }
+  SDL_JoystickID steering(Side side) const { return seats_[seat_of(side)]; }
 
  private:
   struct ControllerCloser {
@@ -45,7 +46,8 @@ class Gamepads {
   void connect(int device_index);
   void disconnect(GameState& state, SDL_JoystickID id);
   Pad* find(SDL_JoystickID id);
-  const Side* side_of(SDL_JoystickID id) const;
+  std::optional<Side> side_of(SDL_JoystickID id) const;
+  static std::size_t seat_of(Side side) { return side == Side::blue ? 0 : 1; }
 
   std::vector<Pad> pads_;                        // in the order they were connected
   std::array<SDL_JoystickID, 2> seats_{-1, -1};  // blue, red

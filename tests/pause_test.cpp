@@ -64,7 +64,7 @@ TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
   }
 }
 
-TEST(Pause, SpaceAndTheCloseRequestWhilePaused) {
+TEST(Pause, TheCloseRequestIsHeardWhilePaused) {
   GameState state{1};
   handle_play_event(state, key_down(SDL_SCANCODE_P));
   handle_play_event(state, testing::quit_request());

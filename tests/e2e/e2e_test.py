@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from xgame import BLACK, BLUE, RED, WHITE, XGame, centred, separator_drawn, shows_text
+from xgame import BLACK, BLUE, RED, WHITE, XGame, centred, check_launches_the_game, shows_text
 
 FIELD = (0, 100, 1280, 620)
 BANNER_AREA = (200, 300, 880, 120)
@@ -212,13 +212,9 @@ class Installed(unittest.TestCase):
         return prefix
 
     def test_installed_launcher_starts_from_any_folder(self):
-        launcher = os.path.join(self.install(), "bin", "zerrit")
         # Started from a folder with no font in it, the launcher finds the installed one.
-        x = XGame(command=(launcher,), with_font=False)
-        self.addCleanup(x.stop)
-        screen = x.wait_for(separator_drawn, "the first frame")
-        self.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
-                        screen.save("installed"))
+        check_launches_the_game(self, (os.path.join(self.install(), "bin", "zerrit"),),
+                                "installed")
 
     def test_menu_entry_validates_and_launches(self):
         prefix = self.install()
@@ -229,11 +225,7 @@ class Installed(unittest.TestCase):
                                timeout=30)
         self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
         # gio starts the entry's command and returns; the game is found by its window.
-        x = XGame(command=("gio", "launch", entry), with_font=False, detached=True)
-        self.addCleanup(x.stop)
-        screen = x.wait_for(separator_drawn, "the first frame")
-        self.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
-                        screen.save("menu-entry"))
+        check_launches_the_game(self, ("gio", "launch", entry), "menu-entry", detached=True)
 
 
 if __name__ == "__main__":

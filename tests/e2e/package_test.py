@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xgame import XGame, centred, separator_drawn, shows_text
+from xgame import check_launches_the_game
 
 BUILD = os.environ["ZERRIT_BUILD_DIR"]
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -86,12 +86,7 @@ class DebianPackage(unittest.TestCase):
         os.makedirs(font_dir)
         os.symlink(os.environ["ZERRIT_FONT"], os.path.join(font_dir, "DejaVuSans.ttf"))
         check_tree(self, usr, "games")
-
-        x = XGame(command=(os.path.join(usr, "games", "zerrit"),), with_font=False)
-        self.addCleanup(x.stop)
-        screen = x.wait_for(separator_drawn, "the first frame")
-        self.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
-                        screen.save("from-the-package"))
+        check_launches_the_game(self, (os.path.join(usr, "games", "zerrit"),), "from-the-package")
 
 
 if __name__ == "__main__":

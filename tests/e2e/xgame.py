@@ -117,6 +117,16 @@ def separator_drawn(screen):
     return screen.count(WHITE, (0, 96, 1280, 2)) == 2560
 
 
+def check_launches_the_game(test, command, name, detached=False):
+    """Starts the game by command in a display of its own, from a folder with no font in it,
+    and checks that its first frame shows the level label."""
+    x = XGame(command=command, with_font=False, detached=detached)
+    test.addCleanup(x.stop)
+    screen = x.capture()
+    test.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
+                    screen.save(name))
+
+
 class XGame:
     """Xvfb on a free display with zerrit in a temporary folder holding the default font.
 
