@@ -141,17 +141,7 @@ class XGame:
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
-        read_end, write_end = os.pipe()
-        # -displayfd lets the server pick a display no one uses and tell us which.
-        with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
-            self.xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                     screen + "x24", "-nolisten", "tcp", "-r"],
-                                    pass_fds=(write_end,), stdout=log, stderr=log)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
+        number = self._start_server(screen)
         self.env = dict(os.environ, DISPLAY=":" + number, ZERRIT_SEED=str(seed))
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.update(env or {})
@@ -166,6 +156,42 @@ class XGame:
             pid = self.run("xprop", "-id", self.window, "_NET_WM_PID").stdout.split("=")[-1]
             self.detached_pid = int(pid)
         self.wait_for(separator_drawn, "the first frame")
+
+    def _start_server(self, screen):
+        """Starts Xvfb on a display no one uses and returns its number once it answers.
+
+        A server that picked the number of one just killed, not yet reaped, gives up on its
+        lock after telling the number: such a start is tried again."""
+        for attempt in range(5):
+            read_end, write_end = os.pipe()
+            # -displayfd lets the server pick a display no one uses and tell us which.
+            with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
+                server = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      screen + "x24", "-nolisten", "tcp", "-r"],
+                                     pass_fds=(write_end,), stdout=log, stderr=log)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                number = pipe.readline().strip()
+            env = dict(os.environ, DISPLAY=":" + number)
+            if number and subprocess.run(["xwininfo", "-root"], env=env, capture_output=True,
+                                         timeout=20).returncode == 0:
+                self.xvfb = server
+                return number
+            self._end(server)
+            self.processes.remove(server)
+        with open(os.path.join(self.folder, "xvfb.log")) as log:
+            raise RuntimeError("Xvfb did not start: " + log.read())
+
+    @staticmethod
+    def _end(process):
+        # The server ends on SIGTERM, removing its lock and socket; anything else is killed.
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM if process.args[0] == "Xvfb" else signal.SIGKILL)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
     def _start_window_manager(self):
         log_path = os.path.join(self.folder, "openbox.log")
@@ -255,7 +281,5 @@ class XGame:
             except ProcessLookupError:
                 pass
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-            process.wait()
+            self._end(process)
         shutil.rmtree(self.folder, ignore_errors=True)
