@@ -161,13 +161,14 @@ class XGame:
         """Starts Xvfb on a display no one uses and returns its number once it answers.
 
         A server that picked the number of one just killed, not yet reaped, gives up on its
-        lock after telling the number: such a start is tried again."""
+        lock after telling the number: such a start is tried again. With -noreset the server
+        does not reset, refusing connections meanwhile, each time its last client leaves."""
         for attempt in range(5):
             read_end, write_end = os.pipe()
             # -displayfd lets the server pick a display no one uses and tell us which.
             with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
                 server = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      screen + "x24", "-nolisten", "tcp", "-r"],
+                                      screen + "x24", "-nolisten", "tcp", "-r", "-noreset"],
                                      pass_fds=(write_end,), stdout=log, stderr=log)
             os.close(write_end)
             with os.fdopen(read_end) as pipe:
@@ -251,7 +252,12 @@ class XGame:
         deadline = time.monotonic() + bound
         screen = None
         while time.monotonic() < deadline:
-            screen = self.capture()
+            try:
+                screen = self.capture()
+            except subprocess.CalledProcessError:
+                # Not viewable yet: a window manager maps a new window once it has framed it.
+                time.sleep(0.02)
+                continue
             if condition(screen):
                 return screen
             if give_up and give_up(screen):
