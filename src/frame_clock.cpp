@@ -1,30 +1,18 @@
 #include "frame_clock.h"
 
-#include <sys/prctl.h>
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+
+#include "platform.h"
 
 namespace zerrit {
 
-FrameClock::FrameClock(int frames_per_second_cap, Now now)
-    : cap_(frames_per_second_cap), now_(std::move(now)) {
-  // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+FrameClock::FrameClock(int frames_per_second_cap, Now now, SleepUntil sleep)
+    : cap_(frames_per_second_cap),
+      now_(std::move(now)),
+      sleep_until_(sleep ? std::move(sleep) : SleepUntil(platform::sleep_until)) {
+  platform::use_precise_timers();
   anchor_ = now_();
-}
-
-void FrameClock::sleep_until(Clock::time_point deadline) const {
-  // steady_clock is CLOCK_MONOTONIC; an absolute wait is immune to how long the call takes.
-  const auto since_epoch = deadline.time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-  timespec wake{};
-  wake.tv_sec = static_cast<time_t>(seconds.count());
-  wake.tv_nsec = static_cast<long>((since_epoch - seconds).count());
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-  }
 }
 
 void FrameClock::tick(Clock::time_point presented_at) {
@@ -36,7 +24,7 @@ void FrameClock::tick(Clock::time_point presented_at) {
     const auto shortest = std::chrono::nanoseconds(1'000'000'000LL / cap_) - kMostEarly;
     const auto wake = std::max(due, presented_at + shortest);
     if (frame_end < wake) {
-      sleep_until(wake);
+      sleep_until_(wake);
       frame_end = now_();
     }
     // A late wake-up or a slow frame is made up over the next frames, none of them shorter

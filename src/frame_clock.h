@@ -32,10 +32,11 @@ class FrameClock {
  public:
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
+  using SleepUntil = std::function<void(Clock::time_point)>;
 
   // A cap of 0 never waits: tests and benchmarks run as fast as the machine goes. Tests that
-  // need a known frame rate give their own time source.
-  explicit FrameClock(int frames_per_second_cap, Now now = Clock::now);
+  // need a known frame rate give their own time source, and their own sleep with it.
+  explicit FrameClock(int frames_per_second_cap, Now now = Clock::now, SleepUntil sleep = nullptr);
 
   // Waits until the next frame is due, then notes when the frame ended. The wait also lasts
   // until at least the shortest interval has passed since the frame was presented, so that a
@@ -52,10 +53,9 @@ class FrameClock {
   static constexpr std::chrono::milliseconds kStall{4};
 
  private:
-  void sleep_until(Clock::time_point deadline) const;
-
   int cap_;
   Now now_;
+  SleepUntil sleep_until_;
   Clock::time_point anchor_;
   long long frames_since_anchor_ = 0;
   FrameRateMeter meter_;
