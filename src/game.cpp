@@ -105,7 +105,8 @@ void Game::handle(const SDL_Event& event) {
     return;
   }
   presenter.handle(event);
-  const bool alt_enter = fresh_press(event, SDLK_RETURN) && (event.key.keysym.mod & KMOD_ALT) != 0;
+  const bool alt_enter = (fresh_press(event, SDLK_RETURN) || fresh_press(event, SDLK_KP_ENTER)) &&
+                         (event.key.keysym.mod & KMOD_ALT) != 0;
   if (fresh_press(event, SDLK_F11) || alt_enter) presenter.toggle_fullscreen();
   if (fresh_press(event, SDLK_ESCAPE)) presenter.leave_fullscreen();
   handle_play_event(state, event);

@@ -118,6 +118,38 @@ TEST_F(Controllers, FirstSteersBlueSecondRedAndALeavingOnesPlaceGoesToTheNext) {
   EXPECT_EQ(game->gamepads.steering(Side::blue), fourth.id) << "a controller connected later";
 }
 
+TEST_F(Controllers, AFreedSeatGoesToTheControllerWaitingLongest) {
+  VirtualPad blue, red, waiting_longest, waiting_since_later;
+  frames(1);
+  red.unplug();
+  frames(1);
+  EXPECT_EQ(game->gamepads.steering(Side::red), waiting_longest.id);
+  blue.unplug();
+  frames(1);
+  EXPECT_EQ(game->gamepads.steering(Side::blue), waiting_since_later.id);
+}
+
+TEST_F(Controllers, UnpluggedWithItsStickPushedItsPaddleStops) {
+  VirtualPad blue, red;
+  frames(1);
+  blue.stick(-30000);
+  red.stick(30000);
+  frames();
+  ASSERT_EQ(state().bluepaddle_speed, -2);
+  ASSERT_EQ(state().redpaddle_speed, 2);
+  // SDL centres a virtual stick before it reports the removal; not every device's driver
+  // does, so the removal alone must let go too.
+  for (const VirtualPad* pad : {&blue, &red}) {
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = pad->id;
+    push(removed);
+  }
+  frames();
+  EXPECT_EQ(state().bluepaddle_speed, 0) << "a blue paddle steered by a stick that left";
+  EXPECT_EQ(state().redpaddle_speed, 0) << "a red paddle steered by a stick that left";
+}
+
 TEST_F(Controllers, TheStickSteersLikeAKeyAroundItsDeadZone) {
   VirtualPad pad;
   frames(1);

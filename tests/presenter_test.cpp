@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
+#include "play.h"
 
 namespace zerrit {
 namespace {
@@ -94,6 +95,45 @@ TEST_F(WindowSizes, BackAtItsOwnSizeTheGameDrawsStraightIntoTheWindow) {
   EXPECT_EQ(testing::bounds_of(shown, {0, 100, 1280, 620}, kWhitePixel).x, ball_x)
       << "the frame drawn before the change is the one shown";
   EXPECT_EQ(state().ball1.rect.x, ball_x + 2) << "no frame's motion is lost";
+}
+
+struct WindowKeyCase {
+  const char* what;
+  bool fullscreen_before;
+  SDL_Scancode key;
+  SDL_Keycode typed;
+  Uint16 modifiers;
+  bool fullscreen_after;
+};
+
+TEST_F(WindowSizes, F11AndAltEnterToggleFullscreenAndEscOnlyLeavesIt) {
+  const WindowKeyCase cases[] = {
+      {"Esc in a window", false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, false},
+      {"Esc in fullscreen", true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, false},
+      {"F11 in a window", false, SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, true},
+      {"F11 in fullscreen", true, SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, false},
+      {"Alt+Enter in a window", false, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true},
+      {"Alt+Enter in fullscreen", true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT, false},
+      {"Alt+keypad Enter", false, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, true},
+      {"Enter alone", false, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, false},
+      {"Alt+keypad Enter in fullscreen", true, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT,
+       false},
+  };
+  SDL_Window* window = game->window.get();
+  for (const WindowKeyCase& c : cases) {
+    SDL_SetWindowFullscreen(window, c.fullscreen_before ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    game->run_frame();
+    ASSERT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0,
+              c.fullscreen_before)
+        << c.what;
+    SDL_Event press = testing::key_event(SDL_KEYDOWN, c.key, false, c.typed);
+    press.key.keysym.mod = c.modifiers;
+    press.key.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&press);
+    game->run_frame();
+    EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0, c.fullscreen_after)
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -299,10 +299,16 @@ TEST(LevelTwo, ARestartStartsANewGameAtLevelOneWithOneBall) {
 
 TEST_F(BallRules, AfterALossOnlyThePaddlesMove) {
   state.score = 7;
-  place_ball1(-1, 300, {-2, 2});
-  state.bluepaddle_speed = -2;
+  place_ball1(3, 300, {-2, 2});
+  const SDL_Event w_down = testing::key_down(SDL_SCANCODE_W);
+  const SDL_Event w_up = testing::key_up(SDL_SCANCODE_W);
+  play_frame(state, out, std::span(&w_down, 1));
+  ASSERT_FALSE(state.lost);
   play_frame(state, out);
   ASSERT_TRUE(state.lost);
+  ASSERT_EQ(state.bluepaddle_speed, -2) << "W was pressed in the frame before the loss";
+  play_frame(state, out, std::span(&w_up, 1));
+  EXPECT_EQ(state.bluepaddle_speed, -2) << "letting go of W while lost changes nothing";
   for (int frame = 0; frame < 200; ++frame) play_frame(state, out);
   EXPECT_EQ(state.ball1.rect.x, 600);
   EXPECT_EQ(state.ball1.rect.y, 400);
