@@ -58,7 +58,9 @@ Game::Game(const GameOptions& options)
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
-      out_(options.out ? *options.out : std::cout) {}
+      out_(options.out ? *options.out : std::cout) {
+  if (options.update_window) presenter.update_window = options.update_window;
+}
 
 // Where everything the frame draws stands, and how it looks.
 Scene Game::scene() const {
@@ -113,16 +115,26 @@ void Game::handle(const SDL_Event& event) {
   gamepads.handle(state, event);
 }
 
-int run_game() {
+int run_game(const GameOptions& options, std::ostream& errors) {
   try {
-    const auto seed = seed_from_environment();
-    Game game({.seed = seed ? *seed : std::random_device{}()});
+    Game game(options);
     while (game.running()) game.run_frame();
     return 0;
+  } catch (const PlatformError& error) {
+    errors << "zerrit: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+int run_game() {
+  std::optional<unsigned> seed;
+  try {
+    seed = seed_from_environment();
   } catch (const PlatformError& error) {
     std::cerr << "zerrit: " << error.what() << '\n';
     return 1;
   }
+  return run_game({.seed = seed ? *seed : std::random_device{}()}, std::cerr);
 }
 
 }  // namespace zerrit

@@ -33,6 +33,7 @@ struct GameOptions {
   std::ostream* out = nullptr;    // where the level-up line goes; standard output when null
   bool whole_frames = false;      // fill and present the whole picture every frame
   FrameClock::Now now = nullptr;  // the clock's time source; the steady clock when null
+  Presenter::UpdateWindow update_window = nullptr;  // SDL's own when null
 };
 
 class Game {
@@ -63,8 +64,10 @@ class Game {
   std::ostream& out_;
 };
 
-// The whole program: start-up, the frame loop until a close request, shutdown.
-// Returns the process's exit status.
+// The whole program: start-up, the frame loop until a close request, shutdown. Returns the
+// process's exit status; a failure is told on errors in one line.
+int run_game(const GameOptions& options, std::ostream& errors);
+// The same with the seed the environment asks for, or a random one.
 int run_game();
 
 }  // namespace zerrit

@@ -160,19 +160,18 @@ void Presenter::show(std::span<const SDL_Rect> regions, bool may_retry) {
   int status = 0;
   if (picture_ == window_surface_) {
     note_present();
-    status = everything ? SDL_UpdateWindowSurface(window_)
-                        : SDL_UpdateWindowSurfaceRects(window_, regions.data(),
-                                                       static_cast<int>(regions.size()));
+    status = everything ? update_window(window_, nullptr, 0)
+                        : update_window(window_, regions.data(), static_cast<int>(regions.size()));
   } else if (everything) {
     scale_into_window({0, 0, kWindowWidth, kWindowHeight});
     note_present();
-    status = SDL_UpdateWindowSurface(window_);
+    status = update_window(window_, nullptr, 0);
   } else {
     scaled_regions_.clear();
     for (const SDL_Rect& region : regions) scaled_regions_.push_back(scale_into_window(region));
     note_present();
-    status = SDL_UpdateWindowSurfaceRects(window_, scaled_regions_.data(),
-                                          static_cast<int>(scaled_regions_.size()));
+    status =
+        update_window(window_, scaled_regions_.data(), static_cast<int>(scaled_regions_.size()));
   }
   if (status == 0) {
     contents_unknown_ = false;
@@ -187,6 +186,11 @@ void Presenter::show(std::span<const SDL_Rect> regions, bool may_retry) {
   }
   take_window_surface();
   show(regions, false);
+}
+
+int Presenter::update_window_surface(SDL_Window* window, const SDL_Rect* regions, int count) {
+  return count == 0 ? SDL_UpdateWindowSurface(window)
+                    : SDL_UpdateWindowSurfaceRects(window, regions, count);
 }
 
 void Presenter::present(std::span<const SDL_Rect> changed) {

@@ -47,6 +47,12 @@ class Presenter {
   // Called at every present, just before the picture goes to the window (for benchmarks).
   std::function<void()> on_present;
 
+  // Puts regions of the window's surface on screen, all of it when count is 0; returns 0 or
+  // SDL's -1. SDL's own calls, unless a test puts one that fails in their place.
+  using UpdateWindow = int (*)(SDL_Window* window, const SDL_Rect* regions, int count);
+  static int update_window_surface(SDL_Window* window, const SDL_Rect* regions, int count);
+  UpdateWindow update_window = update_window_surface;
+
  private:
   void take_window_surface();
   // Scales a region of the game's picture into the window; returns where it landed.

@@ -136,5 +136,24 @@ TEST_F(WindowSizes, F11AndAltEnterToggleFullscreenAndEscOnlyLeavesIt) {
   }
 }
 
+int presents_tried = 0;
+int fail_to_show(SDL_Window*, const SDL_Rect*, int) {
+  ++presents_tried;
+  return SDL_SetError("the display went away");
+}
+
+TEST(FailedPresent, EndsTheGameAtOnceWithOneLineAndStatusOne) {
+  std::ostringstream out, errors;
+  const int status = run_game({.seed = 1,
+                               .frame_cap = 0,
+                               .font_path = ZERRIT_TEST_FONT,
+                               .out = &out,
+                               .update_window = fail_to_show},
+                              errors);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors.str(), "zerrit: showing the frame: the display went away\n");
+  EXPECT_EQ(presents_tried, 1) << "no frame is played on a window that cannot show it";
+}
+
 }  // namespace
 }  // namespace zerrit

@@ -192,14 +192,33 @@ class RealWindow(unittest.TestCase):
 
 
 class ClosedStandardOutput(unittest.TestCase):
-    def test_closed_standard_output_stays_closed_to_the_display(self):
-        # As some launchers start programs: with descriptor 1 closed.
-        x = XGame(command=("sh", "-c", 'exec "$0" >&-', os.environ["ZERRIT_BINARY"]))
+    def test_closed_standard_descriptors_stay_closed_to_the_display(self):
+        # As some launchers start programs: with a standard descriptor closed.
+        for fd, redirection in ((0, "<&-"), (1, ">&-"), (2, "2>&-")):
+            with self.subTest(descriptor=fd):
+                x = XGame(command=("sh", "-c", 'exec "$0" ' + redirection,
+                                   os.environ["ZERRIT_BINARY"]))
+                self.addCleanup(x.stop)
+                target = os.readlink("/proc/%d/fd/%d" % (x.game.pid, fd))
+                self.assertEqual(target, "/dev/null",
+                                 "descriptor %d must not be the X connection" % fd)
+                x.close_request()
+                self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+
+    def test_an_error_with_standard_error_closed_stays_out_of_the_display(self):
+        # No font: the error comes after the window has opened, with the X connection open.
+        x = XGame(command=("strace", "-f", "-y", "-e", "trace=write", "-o", "writes.log",
+                           "sh", "-c", 'exec "$0" 2>&-', os.environ["ZERRIT_BINARY"]),
+                  with_font=False, wait_for_window=False)
         self.addCleanup(x.stop)
-        target = os.readlink("/proc/%d/fd/1" % x.game.pid)
-        self.assertEqual(target, "/dev/null", "descriptor 1 must not be the X connection")
-        x.close_request()
-        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+        self.assertEqual(x.game.wait(timeout=20), 1)
+        with open(os.path.join(x.folder, "writes.log")) as log:
+            writes = [line for line in log if " write(" in line]
+        error = [line for line in writes if "opening the font file" in line]
+        self.assertEqual(len(error), 1, "".join(writes))
+        self.assertIn("write(2</dev/null>", error[0])
+        self.assertFalse([line for line in writes if "socket:" in line and "zerrit" in line],
+                         "".join(writes))
 
 
 class Installed(unittest.TestCase):

@@ -1,6 +1,7 @@
 """The real zerrit program in its own Xvfb display, watched and played from outside."""
 
 import array
+import ctypes
 import os
 import shutil
 import signal
@@ -20,6 +21,15 @@ CAPTURES = os.environ.get("ZERRIT_CAPTURES", tempfile.gettempdir())
 CAPTURE_PREFIX = "zerrit-%d" % os.getpid()
 
 BLACK, WHITE, RED, BLUE = (0, 0, 0), (255, 255, 255), (255, 0, 0), (0, 0, 255)
+
+
+_LIBC = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def end_with_parent(ending):
+    """In a child before it runs its program: the kernel sends it ending when we die."""
+    _LIBC.prctl(_PR_SET_PDEATHSIG, int(ending), 0, 0, 0)
 
 
 class Screen:
@@ -135,13 +145,23 @@ class XGame:
     found by its window's process id."""
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
-                 screen="1280x720", window_manager=False):
+                 screen="1280x720", window_manager=False, wait_for_window=True, depth=24):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
+        try:
+            self._begin(command, with_font, seed, detached, env, screen, window_manager,
+                        wait_for_window, depth)
+        except BaseException:
+            # A test registers its clean-up only once this returns: nothing may be left behind.
+            self.stop()
+            raise
+
+    def _begin(self, command, with_font, seed, detached, env, screen, window_manager,
+               wait_for_window, depth):
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
-        number = self._start_server(screen)
+        number = self._start_server(screen, depth)
         self.env = dict(os.environ, DISPLAY=":" + number, ZERRIT_SEED=str(seed))
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.update(env or {})
@@ -151,13 +171,15 @@ class XGame:
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.game = self._start(list(command), cwd=self.folder, env=self.env, stdout=out, stderr=err)
+        if not wait_for_window:
+            return
         self.window = self._find_window(detached)
         if detached:
             pid = self.run("xprop", "-id", self.window, "_NET_WM_PID").stdout.split("=")[-1]
             self.detached_pid = int(pid)
         self.wait_for(separator_drawn, "the first frame")
 
-    def _start_server(self, screen):
+    def _start_server(self, screen, depth):
         """Starts Xvfb on a display no one uses and returns its number once it answers.
 
         A server that picked the number of one just killed, not yet reaped, gives up on its
@@ -168,7 +190,7 @@ class XGame:
             # -displayfd lets the server pick a display no one uses and tell us which.
             with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
                 server = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      screen + "x24", "-nolisten", "tcp", "-r", "-noreset"],
+                                      "%sx%d" % (screen, depth), "-nolisten", "tcp", "-r", "-noreset"],
                                      pass_fds=(write_end,), stdout=log, stderr=log)
             os.close(write_end)
             with os.fdopen(read_end) as pipe:
@@ -210,7 +232,11 @@ class XGame:
             raise RuntimeError("openbox did not start (status %s): %s" % (manager.poll(), log.read()))
 
     def _start(self, command, **options):
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, **options)
+        # Each ends with this test's process, even one killed on a timeout: the server on
+        # SIGTERM, so it removes its lock and socket, anything else at once.
+        ending = signal.SIGTERM if command[0] == "Xvfb" else signal.SIGKILL
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                   preexec_fn=lambda: end_with_parent(ending), **options)
         self.processes.append(process)
         return process
 
