@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-#include "sdl_handles.h"
+#include "canvas.h"
 
 namespace zerrit {
 
@@ -56,23 +56,6 @@ class ChangedRegions {
   bool known_ = false;
   std::array<SDL_Rect, kMaxRegions> regions_{};
   std::size_t count_ = 0;
-};
-
-// The picture a frame draws on, with the regions it changes: a drawing that touches none of
-// them is left out, as the picture already shows it there.
-struct Canvas {
-  SDL_Surface* surface;
-  std::span<const SDL_Rect> changed;
-
-  bool touches(const SDL_Rect& area) const;
-  // Stage 1: the changed regions filled black.
-  void clear() const;
-  // Draws the picture, or its part from its own corner, with its top-left corner at (x, y).
-  void blit(SDL_Surface* picture, int x, int y) const;
-  void blit(SDL_Surface* picture, int width, int height, int x, int y) const;
-
-  // The whole picture changes: for drawing a frame from nothing.
-  static Canvas whole(SDL_Surface* surface);
 };
 
 }  // namespace zerrit

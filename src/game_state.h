@@ -12,9 +12,7 @@
 
 namespace zerrit {
 
-// The window and the playing field beneath the heads-up band.
-inline constexpr int kWindowWidth = 1280;
-inline constexpr int kWindowHeight = 720;
+// The playing field beneath the heads-up band, in the picture of kWindowWidth × kWindowHeight.
 inline constexpr int kFieldTop = 100;
 inline constexpr int kFieldBottom = 720;
 inline constexpr int kFieldLeft = 0;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "changed_regions.h"
+#include "canvas.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
