@@ -38,8 +38,14 @@ void FrameClock::tick(Clock::time_point presented_at) {
   meter_.frame_ended(frame_end);
 }
 
+void FrameClock::restart() {
+  anchor_ = now_();
+  frames_since_anchor_ = 0;
+  meter_.restart();
+}
+
 double FrameRateMeter::fps() const {
-  if (ends_ <= kAveragedIntervals) return 0.0;
+  if (ends_ <= kAveragedIntervals) return held_;
   const auto newest = frame_ends_[(ends_ - 1) % frame_ends_.size()];
   const auto oldest = frame_ends_[ends_ % frame_ends_.size()];
   const std::chrono::duration<double> span = newest - oldest;

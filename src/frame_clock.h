@@ -18,12 +18,19 @@ class FrameRateMeter {
     ++ends_;
   }
 
-  // Ten intervals over their total span; 0 until ten intervals have been measured.
+  // Ten intervals over their total span; 0 until ten intervals have been measured, or after
+  // a restart the rate measured before it.
   double fps() const;
+  // Measures afresh from the next frame, as after the game has slept.
+  void restart() {
+    held_ = fps();
+    ends_ = 0;
+  }
 
  private:
   std::array<TimePoint, kAveragedIntervals + 1> frame_ends_{};
   std::size_t ends_ = 0;
+  double held_ = 0.0;
 };
 
 // Caps the loop at a number of frames per second and measures the rate it reaches.
@@ -46,6 +53,9 @@ class FrameClock {
 
   // Frames per second averaged over the last ten frame intervals; 0 until there are ten.
   double fps() const { return meter_.fps(); }
+  bool capped() const { return cap_ > 0; }
+  // After a time without frames: a new count from now, and the rate measured afresh.
+  void restart();
   // No frame is presented sooner than this after the one before: at 120 fps, 8.2 ms.
   static constexpr std::chrono::microseconds kMostEarly{130};
   // Later than this past its deadline, a frame is a stall, and the count starts anew: the

@@ -1,22 +1,59 @@
 #include "game.h"
 
+#include <algorithm>
 #include <iostream>
 #include <random>
+#include <string_view>
 
 #include "desktop.h"
 #include "icon.h"
 #include "input.h"
 #include "pause.h"
 #include "rules.h"
+#include "window_system.h"
 
 namespace zerrit {
 namespace {
 
+// The largest size of the picture's shape, in whole steps of 16 × 9, that fits the area and
+// is no larger than the picture itself.
+SDL_Point fitting_size(int width, int height) {
+  const int steps = std::max(1, std::min({width / 16, height / 9, kWindowWidth / 16}));
+  return {16 * steps, 9 * steps};
+}
+
+// Opens at 1280 × 720 where that fits the display's usable area, frame included, and else at
+// the largest size of the same shape that does, wholly on-screen.
+void fit_to_screen(SDL_Window* window) {
+  // SDL's drivers that show nothing have a made-up screen of 1024 × 768.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver == "dummy" || driver == "offscreen") return;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
+  const auto [top, left, bottom, right] = window_frame(window);
+  const int room_w = usable.w - left - right, room_h = usable.h - top - bottom;
+  if (room_w >= kWindowWidth && room_h >= kWindowHeight) return;
+  const SDL_Point size = fitting_size(room_w, room_h);
+  SDL_SetWindowSize(window, size.x, size.y);
+  // Window managers place the frame where the window is asked to go; SDL takes off the part
+  // of the frame it knows of so far, which may be none yet.
+  int sdl_top = 0, sdl_left = 0;
+  if (SDL_GetWindowBordersSize(window, &sdl_top, &sdl_left, nullptr, nullptr) != 0) {
+    sdl_top = sdl_left = 0;
+  }
+  SDL_SetWindowPosition(window, usable.x + (room_w - size.x) / 2 + sdl_left,
+                        usable.y + (room_h - size.y) / 2 + sdl_top);
+}
+
 WindowPtr open_window() {
   WindowPtr window{SDL_CreateWindow("Zerrit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kWindowWidth, kWindowHeight, SDL_WINDOW_SHOWN)};
+                                    kWindowWidth, kWindowHeight,
+                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE)};
   if (!window) fail("opening the window", SDL_GetError());
+  // Below half size the separator and the labels would vanish.
+  SDL_SetWindowMinimumSize(window.get(), kWindowWidth / 2, kWindowHeight / 2);
   SDL_SetWindowIcon(window.get(), draw_icon().get());
+  fit_to_screen(window.get());
   return window;
 }
 
@@ -30,6 +67,10 @@ SdlSession::SdlSession() {
   // Without a GPU, an accelerated window surface goes through software OpenGL at many
   // times the cost; plain blits to the window's own pixels are the fast path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Docks match the window to its menu entry by the X11 class or the Wayland app id.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Zerrit");
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
     fail("starting SDL", SDL_GetError());
   }
@@ -58,7 +99,7 @@ Game::Game(const GameOptions& options)
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
-      out_(options.out ? *options.out : std::cout) {
+      out_(options.out ? *options.out : standard_output_stream_) {
   if (options.update_window) presenter.update_window = options.update_window;
 }
 
@@ -73,7 +114,27 @@ Scene Game::scene() const {
   return scene;
 }
 
+void Game::sleep_while_paused() {
+  SDL_Event event;
+  // SDL has to poll a connected controller itself, so its wait would not sleep: wake once a
+  // frame interval instead, which still hears a resume in time.
+  const int wake_after_ms = SDL_NumJoysticks() > 0 ? 1000 / kFrameCap : kPausedWakeMs;
+  if (SDL_WaitEventTimeout(&event, wake_after_ms)) {
+    handle(event);
+    while (SDL_PollEvent(&event)) handle(event);
+  }
+  if (presenter.needs_whole_present()) presenter.present({});
+  if (!state.paused) {
+    shown_paused = false;
+    clock.restart();  // the frames slept through do not count, and are not made up
+  }
+}
+
 void Game::run_frame() {
+  if (state.paused && shown_paused && clock.capped()) {
+    sleep_while_paused();
+    return;
+  }
   // What this frame draws differently from the last one: only that is filled and drawn.
   hud.update(state, rounded_fps(clock.fps()));
   if (whole_frames) changes.everything();
@@ -91,6 +152,7 @@ void Game::run_frame() {
   if (state.lost) hud.draw_lost_banner(canvas);  // 7
   if (!in_play) hud.draw_pause_banner(canvas);
   if (in_play) apply_ball_rules(state, out_);  // 8
+  standard_output_.write_pending();            // what the output could not take before
   if (in_play) apply_paddle_limits(state);     // 9
   SDL_Event event;                             // 10
   while (SDL_PollEvent(&event)) handle(event);
@@ -98,7 +160,8 @@ void Game::run_frame() {
   // The next frame's labels are known now: rendering them while the clock would wait anyway
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);
-  clock.tick(presenter.presented_at());  // 12
+  clock.tick(presenter.presented_at());     // 12
+  shown_paused = !in_play && state.paused;  // this frame drew the paused picture
 }
 
 void Game::handle(const SDL_Event& event) {

@@ -10,12 +10,18 @@
 #include "game_state.h"
 #include "gamepads.h"
 #include "hud.h"
+#include "line_output.h"
+#include "platform.h"
 #include "presenter.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
 
 inline constexpr int kFrameCap = 120;
+// Paused, the game wakes this often at most when nothing happens.
+inline constexpr int kPausedWakeMs = 500;
+// The menu entry's id, which the window carries as its class.
+inline constexpr const char* kAppId = "org.zerrit.Zerrit";
 
 // Initialises SDL and SDL_ttf for as long as it lives.
 class SdlSession {
@@ -55,12 +61,18 @@ class Game {
   Gamepads gamepads;
   ChangedRegions changes;
   bool whole_frames;
+  bool shown_paused = false;  // the paused picture has been presented
 
  private:
   Scene scene() const;
+  // Paused, nothing on screen can change: no frames, only the events, and the picture shown
+  // again where the window lost it.
+  void sleep_while_paused();
   // Stage 10 for one event: the window's own keys and events, then play.
   void handle(const SDL_Event& event);
 
+  LineOutput standard_output_{platform::write_standard_output_now};
+  std::ostream standard_output_stream_{&standard_output_};
   std::ostream& out_;
 };
 

@@ -1,6 +1,8 @@
 // Everything the game knows, owned in one place. No window here: the rules run headless.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +40,17 @@ struct Velocity {
 
 inline constexpr Velocity kBall1StartSpeed{2, 2};
 inline constexpr Velocity kBall2StartSpeed{1, 1};
+
+enum class Side { blue, red };
+enum class Direction { up, down };
+
+// A paddle press made while paused and still held: it steers once the game resumes.
+struct WaitingPress {
+  Side side;
+  Direction direction;
+  int by;  // the input that made it
+};
+inline constexpr std::size_t kMostWaitingPresses = 16;
 
 using RandomSource = std::mt19937;
 // Chooses a whole number from lowest to highest, both included; tests inject their own.
@@ -79,6 +92,8 @@ struct GameState {
   int highscore = 0;
   int level = 1;
   bool paused = false;  // nothing in the field moves until the players resume
+  std::array<WaitingPress, kMostWaitingPresses> waiting_presses{};
+  std::size_t waiting_count = 0;
 
  private:
   GameState(RandomSource::result_type seed, RandomDraw draw, Uint32 pixel_format);

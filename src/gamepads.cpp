@@ -93,7 +93,6 @@ void Gamepads::handle(GameState& state, const SDL_Event& event) {
         if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) release(state, *side, source(id, kDpadDown));
         return;
       }
-      if (state.paused) return;  // presses wait while paused, as the keys' do
       if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) {
         press(state, *side, Direction::up, source(id, kDpadUp));
       } else if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
@@ -112,7 +111,7 @@ void Gamepads::handle(GameState& state, const SDL_Event& event) {
       const InputSource stick = source(pad->id, kStick);
       if (pad->stick != StickZone::centre) release(state, *side, stick);
       pad->stick = now;
-      if (now != StickZone::centre && !state.paused) {
+      if (now != StickZone::centre) {
         press(state, *side, now == StickZone::up ? Direction::up : Direction::down, stick);
       }
       return;

@@ -6,9 +6,6 @@
 
 namespace zerrit {
 
-enum class Side { blue, red };
-enum class Direction { up, down };
-
 // One input that steers a paddle: a key, or a controller's D-pad button or stick. Keys and
 // controllers end as the same presses and releases, so the paddle rules live only here.
 using InputSource = int;
@@ -17,10 +14,13 @@ inline constexpr InputSource kKeyW = 1, kKeyS = 2, kKeyUp = 3, kKeyDown = 4;
 
 // While the game is in play: the newest press sets the paddle's direction, even while an
 // opposite input is still held, unless the paddle is already past the field's edge that way.
+// While paused, the press waits for the resume as long as it is held.
 void press(GameState& state, Side side, Direction direction, InputSource by);
 // While the game is in play: letting go stops the paddle only when this input's press is the
 // one that set its direction, so letting go of an older press changes nothing.
 void release(GameState& state, Side side, InputSource by);
+// The resume: presses made during the pause and still held steer now, oldest first.
+void resume(GameState& state);
 // Space, or a controller's A, B or Start: after a loss, a new game.
 void ask_for_new_game(GameState& state);
 

@@ -1,4 +1,5 @@
-// Pausing: P, or the window being minimised or hidden, holds the field still until P.
+// Pausing: P, or the window being minimised, hidden or losing the keyboard, holds the field
+// still until P.
 #pragma once
 
 #include <SDL.h>
@@ -7,9 +8,10 @@
 
 namespace zerrit {
 
-// Stage 10 for one event of play. P pauses a game in play and resumes a paused one; the window
-// going out of sight pauses it. While paused, key presses wait (they are dropped) but releases
-// and the close request are handled as always, so a key let go meanwhile does not steer later.
+// Stage 10 for one event of play. P (by its place or its letter) pauses a game in play and
+// resumes a paused one; the window going out of sight or losing the keyboard pauses it. While
+// paused, presses wait for the resume and steer then if still held; releases and the close
+// request are handled as always.
 void handle_play_event(GameState& state, const SDL_Event& event);
 
 }  // namespace zerrit

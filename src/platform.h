@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 namespace zerrit::platform {
 
@@ -10,5 +11,12 @@ void sleep_until(std::chrono::steady_clock::time_point deadline);
 
 // Asks the system to wake this thread as close to its deadlines as it can.
 void use_precise_timers();
+
+// A reader that went away must not end the program: writing just fails from then on.
+void ignore_broken_pipes();
+
+// Writes to standard output what it takes without waiting: returns the bytes written, 0 when
+// it takes none now, or -1 when it will take none ever (a closed pipe, a full disk).
+long write_standard_output_now(const char* bytes, std::size_t count);
 
 }  // namespace zerrit::platform

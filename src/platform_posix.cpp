@@ -1,7 +1,12 @@
+#include <poll.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 
 #include "platform.h"
 
@@ -21,6 +26,23 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
 void use_precise_timers() {
   // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+void ignore_broken_pipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+long write_standard_output_now(const char* bytes, std::size_t count) {
+  // Standard output's descriptor is shared with whoever started the game, so it is not made
+  // non-blocking; a write no larger than PIPE_BUF where poll finds room does not wait.
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  const int ready = poll(&output, 1, 0);
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  if (ready == 0) return 0;
+  if (output.revents & (POLLERR | POLLNVAL)) return -1;
+  const ssize_t written = write(STDOUT_FILENO, bytes, std::min<std::size_t>(count, PIPE_BUF));
+  if (written >= 0) return written;
+  return errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
 
 }  // namespace zerrit::platform

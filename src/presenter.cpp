@@ -1,8 +1,11 @@
 #include "presenter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "game_state.h"
+#include "window_system.h"
 
 namespace zerrit {
 
@@ -49,8 +52,38 @@ std::vector<int> first_showing(const std::vector<int>& sources, int source) {
 }  // namespace
 
 Presenter::Presenter(SDL_Window* window) : window_(window) {
-  take_window_surface();
+  reported_size_ = reported_window_size(window, nullptr);
+  window_surface_ = SDL_GetWindowSurface(window_);
+  if (window_surface_) {
+    take_window_surface();
+  } else {
+    start_renderer();
+  }
   scaled_regions_.reserve(64);
+}
+
+Presenter::~Presenter() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+}
+
+void Presenter::start_renderer() {
+  const std::string surface_error = SDL_GetError();
+  // SDL's software renderer would need the very window surface that is missing.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) {
+    const std::string why = "no way to draw on a screen of " +
+                            std::to_string(colour_depth(window_)) + "-bit colour" +
+                            (surface_error.empty() ? "" : " (" + surface_error + ")");
+    fail("showing the window", why.c_str());
+  }
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               kWindowWidth, kWindowHeight);
+  if (!texture_) fail("creating the window's picture", SDL_GetError());
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  own_picture_ = make_surface(kWindowWidth, kWindowHeight, SDL_PIXELFORMAT_RGB888);
+  picture_ = own_picture_.get();
+  surface_stale_ = true;
 }
 
 void Presenter::take_window_surface() {
@@ -63,8 +96,15 @@ void Presenter::take_window_surface() {
   if (!window_surface_) fail("getting the window's surface", SDL_GetError());
   surface_stale_ = false;
   contents_unknown_ = true;
-  scale_ = scale_for(window_surface_->w, window_surface_->h);
-  if (window_surface_->w == kWindowWidth && window_surface_->h == kWindowHeight) {
+  // Only what the window really shows of the surface counts.
+  int width = window_surface_->w, height = window_surface_->h;
+  if (reported_size_) {
+    width = std::min(width, reported_size_->x);
+    height = std::min(height, reported_size_->y);
+  }
+  scale_ = scale_for(width, height);
+  if (width == kWindowWidth && height == kWindowHeight && window_surface_->w == kWindowWidth &&
+      window_surface_->h == kWindowHeight) {
     if (own_picture_) SDL_BlitSurface(own_picture_.get(), nullptr, window_surface_, nullptr);
     own_picture_.reset();
     picture_ = window_surface_;
@@ -82,6 +122,13 @@ void Presenter::take_window_surface() {
 }
 
 void Presenter::handle(const SDL_Event& event) {
+  if (reported_size_) {
+    const std::optional<SDL_Point> reported = reported_window_size(window_, &event);
+    if (reported && (reported->x != reported_size_->x || reported->y != reported_size_->y)) {
+      reported_size_ = reported;
+      surface_stale_ = true;
+    }
+  }
   if (event.type != SDL_WINDOWEVENT) return;
   if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface_stale_ = true;
   // Whatever covered the window may have taken its pixels with it.
@@ -193,7 +240,40 @@ int Presenter::update_window_surface(SDL_Window* window, const SDL_Rect* regions
                     : SDL_UpdateWindowSurfaceRects(window, regions, count);
 }
 
+void Presenter::show_through_renderer(std::span<const SDL_Rect> regions) {
+  if (surface_stale_) {
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+      fail("showing the frame", SDL_GetError());
+    }
+    scale_ = scale_for(width, height);
+    surface_stale_ = false;
+    contents_unknown_ = true;
+  }
+  const auto* pixels = static_cast<const Uint8*>(picture_->pixels);
+  const SDL_Rect whole{0, 0, kWindowWidth, kWindowHeight};
+  for (const SDL_Rect& region : contents_unknown_ ? std::span(&whole, 1) : regions) {
+    const Uint8* corner = pixels + region.y * picture_->pitch + region.x * 4;
+    if (SDL_UpdateTexture(texture_, &region, corner, picture_->pitch) != 0) {
+      fail("showing the frame", SDL_GetError());
+    }
+  }
+  contents_unknown_ = false;
+  // What the renderer showed before is not kept: every present draws the whole window.
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  if (SDL_RenderClear(renderer_) != 0 ||
+      SDL_RenderCopy(renderer_, texture_, nullptr, &scale_.destination) != 0) {
+    fail("showing the frame", SDL_GetError());
+  }
+  note_present();
+  SDL_RenderPresent(renderer_);
+}
+
 void Presenter::present(std::span<const SDL_Rect> changed) {
+  if (renderer_) {
+    show_through_renderer(changed);
+    return;
+  }
   if (surface_stale_) take_window_surface();
   show(changed, true);
 }

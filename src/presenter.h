@@ -1,13 +1,16 @@
-// Shows the game's fixed 1280 × 720 picture in a window of any size. At 1280 × 720 the game
-// draws straight into the window's own pixels; at any other size it draws into a picture of
-// its own, shown scaled by nearest neighbour to the largest size that keeps its aspect,
-// centred between black bars. The game never sees the window's size.
+// Shows the game's fixed 1280 × 720 picture in a window of any size, scaled by nearest
+// neighbour to the largest size that keeps its aspect, centred between black bars. The game
+// never sees the window's size. Two roads lead to the window, chosen once: where the window
+// has pixels of its own (X11 at 15, 16 and 24 bits), the picture is drawn straight into them
+// at 1280 × 720 and scaled into them at other sizes; elsewhere (Wayland, a 30-bit screen) it
+// goes through a renderer's streaming texture, which the renderer scales.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +28,7 @@ Scale scale_for(int window_width, int window_height);
 class Presenter {
  public:
   explicit Presenter(SDL_Window* window);
+  ~Presenter();
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
@@ -41,6 +45,12 @@ class Presenter {
   // contents are unknown (a new surface, an expose). Throws when the window cannot show it.
   void present(std::span<const SDL_Rect> changed);
 
+  // The window shows something else than the last frame (an expose, a new size).
+  bool needs_whole_present() const { return surface_stale_ || contents_unknown_; }
+
+  // Whether the picture goes through a renderer rather than the window's own pixels.
+  bool through_renderer() const { return renderer_ != nullptr; }
+
   // When the last frame went to the window.
   std::chrono::steady_clock::time_point presented_at() const { return presented_at_; }
 
@@ -54,15 +64,22 @@ class Presenter {
   UpdateWindow update_window = update_window_surface;
 
  private:
+  void start_renderer();
   void take_window_surface();
+  void show_through_renderer(std::span<const SDL_Rect> regions);
   // Scales a region of the game's picture into the window; returns where it landed.
   SDL_Rect scale_into_window(const SDL_Rect& area);
   void show(std::span<const SDL_Rect> regions, bool may_retry);
   void note_present();
 
   SDL_Window* window_;
+  // The size the window system last reported (X11), which may differ from the size SDL asked
+  // for and was not granted; none where SDL's own size is the window's.
+  std::optional<SDL_Point> reported_size_;
   SDL_Surface* window_surface_ = nullptr;  // owned by the window
-  SurfacePtr own_picture_;                 // only while the window is not 1280 × 720
+  SDL_Renderer* renderer_ = nullptr;       // owned here; the texture with it
+  SDL_Texture* texture_ = nullptr;
+  SurfacePtr own_picture_;  // only while the window is not 1280 × 720
   SDL_Surface* picture_ = nullptr;
   Scale scale_{};
   // For each column and row of the scaled picture, the game's column and row it shows.

@@ -210,7 +210,7 @@ TEST_F(Controllers, AbAndStartStartANewGameOnlyAfterALoss) {
   }
 }
 
-TEST_F(Controllers, APressWaitsWhilePausedAReleaseDoesNot) {
+TEST_F(Controllers, APressWaitsWhilePausedAndSteersAtTheResumeIfHeld) {
   VirtualPad pad;
   frames(1);
   pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
@@ -222,7 +222,16 @@ TEST_F(Controllers, APressWaitsWhilePausedAReleaseDoesNot) {
   frames(1);
   push(testing::key_down(SDL_SCANCODE_P));
   frames();
-  EXPECT_EQ(state().bluepaddle_speed, 0);
+  EXPECT_EQ(state().bluepaddle_speed, 2) << "the D-pad down held at the resume";
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  push(testing::key_down(SDL_SCANCODE_P));
+  frames(1);
+  pad.stick(30000);
+  frames(1);
+  EXPECT_EQ(state().bluepaddle_speed, 0) << "the stick pushed while paused waits";
+  push(testing::key_down(SDL_SCANCODE_P));
+  frames(1);
+  EXPECT_EQ(state().bluepaddle_speed, 2) << "and steers at the resume";
 }
 
 }  // namespace
