@@ -1,12 +1,13 @@
 #include "command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace zerrit {
 namespace {
 
-constexpr const char* kUsage = R"(Usage: zerrit [--help | --version]
+constexpr const char* kUsage = R"(Usage: zerrit [-h | --help | --version]
 
 Zerrit is a two-paddle ball game for two players sharing one keyboard (or two game
 controllers) and one score: every return by either paddle scores for both.
@@ -15,9 +16,10 @@ Controls:
   W / S            blue paddle up / down (the keys where W and S sit on a US keyboard)
   Up / Down        red paddle up / down
   Space            new game after a loss (A, B or Start on a controller)
-  P                pause and resume
+  P                pause and resume (the game also pauses when its window is minimised,
+                   hidden or loses the keyboard)
   F11, Alt+Enter   fullscreen on and off; Esc leaves fullscreen
-  close the window to quit
+  close the window to quit; it may be resized or maximised at will
 The first game controller steers the blue paddle and the second the red, with the D-pad
 or the left stick.
 
@@ -32,26 +34,34 @@ Environment:
   SDL_GAMECONTROLLERCONFIG adds game controller mappings
 
 Options:
-  --help       show this and exit
+  -h, --help   show this and exit
   --version    show the version and exit
 )";
+
+bool is_help(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+// An answer that could not be written is a failure, not a success.
+int answer(const char* what, const char* text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "zerrit: writing the %s: %s\n", what, std::strerror(errno));
+  return 1;
+}
 
 }  // namespace
 
 std::optional<int> handle_command_line(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc == 2 && is_help(argv[1])) return answer("help", kUsage);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("zerrit %s\n", ZERRIT_VERSION);
-    return 0;
+    return answer("version", "zerrit " ZERRIT_VERSION "\n");
   }
   // The first argument that is not an option of its own, or the one too many.
   const char* unknown = argv[2 < argc ? 2 : 1];
   for (int at = 1; at < argc; ++at) {
-    if (std::strcmp(argv[at], "--help") != 0 && std::strcmp(argv[at], "--version") != 0) {
+    if (!is_help(argv[at]) && std::strcmp(argv[at], "--version") != 0) {
       unknown = argv[at];
       break;
     }

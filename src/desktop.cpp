@@ -74,11 +74,11 @@ SDL_RWops* open_regular_file(const char* path, const std::string& shown_as) {
 
 std::optional<unsigned> seed_from_environment() {
   const char* value = std::getenv(kSeedVariable);
-  if (!value) return std::nullopt;
+  if (!value || *value == '\0') return std::nullopt;  // set empty, as unset
   unsigned seed = 0;
   const char* end = value + std::strlen(value);
   const auto [stop, error] = std::from_chars(value, end, seed);
-  if (*value == '\0' || error != std::errc{} || stop != end) {
+  if (error != std::errc{} || stop != end) {
     fail(std::string(kSeedVariable) + " must be a whole number from 0 to 4294967295",
          (std::string("not \"") + value + "\"").c_str());
   }

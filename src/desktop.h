@@ -23,7 +23,7 @@ SDL_RWops* open_regular_file(const char* path, const std::string& shown_as);
 
 inline constexpr const char* kSeedVariable = "ZERRIT_SEED";
 
-// The seed a run asks for in ZERRIT_SEED, or none when it is unset. Throws on a value that
+// The seed a run asks for in ZERRIT_SEED, or none when it is unset or empty. Throws on a value that
 // is not a whole number from 0 to 4294967295.
 std::optional<unsigned> seed_from_environment();
 

@@ -45,15 +45,16 @@ void fit_to_screen(SDL_Window* window) {
                         usable.y + (room_h - size.y) / 2 + sdl_top);
 }
 
+// Hidden until the presenter has chosen its road: a renderer may make SDL create the window
+// anew, and a window shown and made again would lose the keyboard, which pauses the game.
 WindowPtr open_window() {
   WindowPtr window{SDL_CreateWindow("Zerrit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kWindowWidth, kWindowHeight,
-                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE)};
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE)};
   if (!window) fail("opening the window", SDL_GetError());
   // Below half size the separator and the labels would vanish.
   SDL_SetWindowMinimumSize(window.get(), kWindowWidth / 2, kWindowHeight / 2);
   SDL_SetWindowIcon(window.get(), draw_icon().get());
-  fit_to_screen(window.get());
   return window;
 }
 
@@ -101,6 +102,8 @@ Game::Game(const GameOptions& options)
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_) {
   if (options.update_window) presenter.update_window = options.update_window;
+  SDL_ShowWindow(window.get());
+  fit_to_screen(window.get());
 }
 
 // Where everything the frame draws stands, and how it looks.

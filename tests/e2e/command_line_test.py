@@ -8,7 +8,8 @@ ZERRIT = os.environ["ZERRIT_BINARY"]
 
 # Each case: arguments, exit status, what stdout starts with, the stderr lines.
 CASES = [
-    (["--help"], 0, "Usage: zerrit [--help | --version]", 0),
+    (["--help"], 0, "Usage: zerrit [-h | --help | --version]", 0),
+    (["-h"], 0, "Usage: zerrit [-h | --help | --version]", 0),
     (["--version"], 0, "zerrit 1.0\n", 0),
     (["--bogus"], 2, "", 2),
     (["play"], 2, "", 2),
@@ -33,6 +34,15 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(result.stdout, "")
                     self.assertIn("unexpected argument", result.stderr.splitlines()[0])
                     self.assertIn("zerrit --help", result.stderr.splitlines()[1])
+
+    def test_an_answer_that_cannot_be_written_fails(self):
+        for argument in ("--help", "--version"):
+            with self.subTest(argument), open("/dev/full", "w") as full:
+                result = subprocess.run([ZERRIT, argument], stdout=full, stderr=subprocess.PIPE,
+                                        text=True, timeout=10)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn("No space left on device", result.stderr)
 
     def test_help_tells_the_controls_the_font_and_the_environment(self):
         text = subprocess.run([ZERRIT, "--help"], capture_output=True, text=True,

@@ -38,7 +38,15 @@ def check_tree(test, usr, bindir):
                     "the font is a link to the system's, not a copy")
     entry = os.path.join(usr, "share/applications/%s.desktop" % ID)
     with open(entry) as f:
-        test.assertIn("Icon=%s\n" % ID, f.read())
+        text = f.read()
+    test.assertIn("Icon=%s\n" % ID, text)
+    test.assertIn("StartupWMClass=%s\n" % ID, text, "docks match the window's class to it")
+    with open(os.path.join(usr, "share/metainfo/%s.metainfo.xml" % ID)) as f:
+        metainfo = f.read()
+    test.assertIn("<project_license>MIT</project_license>", metainfo)
+    test.assertNotIn("https://", metainfo, "no address that does not exist")
+    with open(os.path.join(usr, "share/doc/zerrit/copyright")) as f:
+        test.assertIn("License: Expat", f.read())
     for check in (["desktop-file-validate", entry],
                   ["appstreamcli", "validate", "--no-net",
                    os.path.join(usr, "share/metainfo/%s.metainfo.xml" % ID)]):
@@ -60,6 +68,21 @@ class Installed(unittest.TestCase):
         result = run("cmake", "--install", BUILD, "--prefix", prefix)
         self.assertEqual(result.returncode, 0, result.stderr)
         check_tree(self, prefix, "bin")
+
+
+class OddFolder(unittest.TestCase):
+    def test_documents_and_icons_build_in_a_folder_with_shell_characters(self):
+        parent = tempfile.mkdtemp(prefix="zerrit-it's & $HOME ")
+        self.addCleanup(shutil.rmtree, parent, True)
+        source, build = os.path.join(parent, "source"), os.path.join(parent, "build")
+        shutil.copytree(SOURCE, source, ignore=shutil.ignore_patterns("build*", ".git"))
+        configured = run("cmake", "-S", source, "-B", build, "-DZERRIT_TESTS=OFF",
+                         "-DZERRIT_BENCH=OFF")
+        self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+        built = run("cmake", "--build", build, "--target", "documents", "icons")
+        self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+        manual = run("zcat", os.path.join(build, "zerrit.6.gz"))
+        self.assertIn(".TH ZERRIT 6", manual.stdout)
 
 
 class DebianPackage(unittest.TestCase):

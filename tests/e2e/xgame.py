@@ -87,14 +87,37 @@ def parse_xwd(data):
     header_size, width, height = header[0], header[4], header[5]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
     masks, ncolors = header[14:17], header[19]
-    if bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF) or bytes_per_line != width * 4:
-        raise RuntimeError("expected a 32-bit 0xRRGGBB capture")
+    if bits_per_pixel not in (16, 32):
+        raise RuntimeError("expected a 16- or 32-bit capture, not %d" % bits_per_pixel)
     offset = header_size + ncolors * 12
-    values = array.array("I", data[offset:offset + height * bytes_per_line])
+    values = array.array("I" if bits_per_pixel == 32 else "H")
+    if values.itemsize * 8 != bits_per_pixel:
+        values = array.array("L" if bits_per_pixel == 32 else "H")
+    per_line = bytes_per_line * 8 // bits_per_pixel
+    values.frombytes(data[offset:offset + height * bytes_per_line])
     if (byte_order == 0) != (sys.byteorder == "little"):
         values.byteswap()
-    # Only the colour bits count.
-    return Screen(width, height, [v & 0xFFFFFF for v in values])
+    if per_line != width:
+        values = array.array(values.typecode, b"".join(
+            values[y * per_line:y * per_line + width].tobytes() for y in range(height)))
+    if masks == (0xFF0000, 0xFF00, 0xFF):
+        return Screen(width, height, [v & 0xFFFFFF for v in values])  # only the colour bits
+    # Other depths: each channel taken to eight bits.
+    channels = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        channels.append((mask, shift, mask >> shift))
+    table = {}
+    packed = []
+    for v in values:
+        colour = table.get(v)
+        if colour is None:
+            colour = 0
+            for mask, shift, top in channels:
+                colour = (colour << 8) | (((v & mask) >> shift) * 255 // top)
+            table[v] = colour
+        packed.append(colour)
+    return Screen(width, height, packed)
 
 
 def text_picture(text, size=30):
@@ -123,8 +146,12 @@ def centred(text, centre, size=30):
 
 
 def separator_drawn(screen):
-    """The first frame has been presented: the separator's two rows are white."""
-    return screen.count(WHITE, (0, 96, 1280, 2)) == 2560
+    """The first frame has been presented: the separator's rows are white, at any scale."""
+    if (screen.width, screen.height) == (1280, 720):
+        return screen.count(WHITE, (0, 96, 1280, 2)) == 2560
+    picture_width = min(screen.width, screen.height * 16 // 9)
+    return any(screen.count(WHITE, (0, y, screen.width, 1)) >= picture_width - 1
+               for y in range(screen.height // 4))
 
 
 def check_launches_the_game(test, command, name, detached=False):
@@ -132,6 +159,9 @@ def check_launches_the_game(test, command, name, detached=False):
     and checks that its first frame shows the level label."""
     x = XGame(command=command, with_font=False, detached=detached)
     test.addCleanup(x.stop)
+    with open("/proc/%d/cmdline" % (x.detached_pid or x.game.pid), "rb") as f:
+        program = f.read().split(b"\0")[0].decode()
+    test.assertNotIn("/../", program, "the process shows under a plain path")
     screen = x.capture()
     test.assertTrue(shows_text(screen, "Level: 1", centred("Level: 1", (200, 50))),
                     screen.save(name))
@@ -145,20 +175,21 @@ class XGame:
     found by its window's process id."""
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
-                 screen="1280x720", window_manager=False, wait_for_window=True, depth=24):
+                 screen="1280x720", window_manager=False, wait_for_window=True, depth=24,
+                 window_size="1280x720"):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
         try:
             self._begin(command, with_font, seed, detached, env, screen, window_manager,
-                        wait_for_window, depth)
+                        wait_for_window, depth, window_size)
         except BaseException:
             # A test registers its clean-up only once this returns: nothing may be left behind.
             self.stop()
             raise
 
     def _begin(self, command, with_font, seed, detached, env, screen, window_manager,
-               wait_for_window, depth):
+               wait_for_window, depth, window_size):
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
         number = self._start_server(screen, depth)
@@ -173,7 +204,7 @@ class XGame:
             self.game = self._start(list(command), cwd=self.folder, env=self.env, stdout=out, stderr=err)
         if not wait_for_window:
             return
-        self.window = self._find_window(detached)
+        self.window = self._find_window(detached, window_size)
         if detached:
             pid = self.run("xprop", "-id", self.window, "_NET_WM_PID").stdout.split("=")[-1]
             self.detached_pid = int(pid)
@@ -244,7 +275,7 @@ class XGame:
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
                               timeout=timeout)
 
-    def _find_window(self, detached):
+    def _find_window(self, detached, window_size):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             if not detached and self.game.poll() is not None:
@@ -254,7 +285,7 @@ class XGame:
             for line in tree.splitlines():
                 if '"Zerrit"' in line:
                     window = line.split()[0]
-                    if "1280x720+" in line:
+                    if window_size + "+" in line:
                         self.run("xdotool", "windowfocus", "--sync", window, timeout=5)
                         self.caption_line = line
                         return window

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "desktop.h"
+#include "sdl_handles.h"
+
+namespace zerrit {
+namespace {
+
+struct SeedCase {
+  const char* value;  // null: unset
+  std::optional<unsigned> seed;
+  bool refused;
+};
+
+TEST(Seed, AWholeNumberFixesItUnsetOrEmptyLeavesItFreeAnythingElseIsRefused) {
+  const SeedCase cases[] = {
+      {nullptr, std::nullopt, false},
+      {"", std::nullopt, false},
+      {"0", 0u, false},
+      {"4294967295", 4294967295u, false},
+      {"12abc", std::nullopt, true},
+      {"4294967296", std::nullopt, true},
+      {" 1", std::nullopt, true},
+      {"-1", std::nullopt, true},
+  };
+  for (const SeedCase& c : cases) {
+    if (c.value) {
+      setenv(kSeedVariable, c.value, 1);
+    } else {
+      unsetenv(kSeedVariable);
+    }
+    const char* shown = c.value ? c.value : "(unset)";
+    if (c.refused) {
+      EXPECT_THROW(seed_from_environment(), PlatformError) << shown;
+    } else {
+      EXPECT_EQ(seed_from_environment(), c.seed) << shown;
+    }
+  }
+  unsetenv(kSeedVariable);
+}
+
+}  // namespace
+}  // namespace zerrit
