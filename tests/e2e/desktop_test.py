@@ -7,7 +7,7 @@ import unittest
 
 from e2e_test import BLUE_COLUMNS, FIELD, check_fresh_game
 from window_test import field_differs
-from xgame import BLACK, BLUE, WHITE, XGame, text_picture
+from xgame import BLACK, BLUE, WHITE, XGame, centred, shows_text, text_picture
 
 PAUSE_AREA = (200, 380, 880, 60)
 ID = "org.zerrit.Zerrit"
@@ -147,6 +147,43 @@ class WithoutAWindowManager(unittest.TestCase):
         self.assertEqual(layout.returncode, 0, layout.stderr)
         x.key("key", "Cyrillic_ze")  # the letter the key in P's place types there
         x.wait_for(paused, "the pause on a Russian layout")
+
+
+class OutputThatGoesNowhere(unittest.TestCase):
+    """The level-up line into a pipe nobody reads, or one nobody will ever read."""
+
+    def play_past_the_level_up(self, stdout):
+        x = XGame(stdout=stdout)
+        self.addCleanup(x.stop)
+        os.close(stdout)
+        follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
+        level_two = centred("Level: 2", (200, 50))
+        x.wait_for(lambda s: shows_text(s, "Level: 2", level_two), "level 2", bound=170)
+        follower.terminate()
+        follower.wait(timeout=10)
+        first = x.capture()
+        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on after level 2",
+                   bound=5)
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+        self.assertEqual(x.stderr(), "")
+
+    def test_a_pipe_whose_reader_has_gone(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # as in zerrit | true
+        self.play_past_the_level_up(write_end)
+
+    def test_a_full_pipe_nobody_reads(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        os.set_blocking(write_end, False)
+        try:
+            while True:
+                os.write(write_end, b"\0" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(write_end, True)
+        self.play_past_the_level_up(write_end)
 
 
 if __name__ == "__main__":

@@ -176,20 +176,20 @@ class XGame:
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
                  screen="1280x720", window_manager=False, wait_for_window=True, depth=24,
-                 window_size="1280x720"):
+                 window_size="1280x720", stdout=None):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
         try:
             self._begin(command, with_font, seed, detached, env, screen, window_manager,
-                        wait_for_window, depth, window_size)
+                        wait_for_window, depth, window_size, stdout)
         except BaseException:
             # A test registers its clean-up only once this returns: nothing may be left behind.
             self.stop()
             raise
 
     def _begin(self, command, with_font, seed, detached, env, screen, window_manager,
-               wait_for_window, depth, window_size):
+               wait_for_window, depth, window_size, stdout):
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
         number = self._start_server(screen, depth)
@@ -201,7 +201,8 @@ class XGame:
         self.stdout_path = os.path.join(self.folder, "stdout.txt")
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
-            self.game = self._start(list(command), cwd=self.folder, env=self.env, stdout=out, stderr=err)
+            self.game = self._start(list(command), cwd=self.folder, env=self.env,
+                                    stdout=out if stdout is None else stdout, stderr=err)
         if not wait_for_window:
             return
         self.window = self._find_window(detached, window_size)
