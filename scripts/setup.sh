@@ -39,6 +39,6 @@ place_font() {
   fi
 }
 
-GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev fonts-dejavu-core)
+GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev libwayland-dev fonts-dejavu-core)
 # The package's icons are rendered at build time, and its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev)

@@ -56,6 +56,10 @@ Presenter::Presenter(SDL_Window* window) : window_(window) {
   window_surface_ = SDL_GetWindowSurface(window_);
   if (window_surface_) {
     take_window_surface();
+  } else if ((wayland_ = WaylandBuffers::open(window_))) {
+    own_picture_ = make_surface(kWindowWidth, kWindowHeight, SDL_PIXELFORMAT_RGB888);
+    picture_ = own_picture_.get();
+    surface_stale_ = true;
   } else {
     start_renderer();
   }
@@ -114,11 +118,16 @@ void Presenter::take_window_surface() {
     own_picture_ = make_surface(kWindowWidth, kWindowHeight, window_surface_->format->format);
   }
   picture_ = own_picture_.get();
+  set_scale(width, height);
+  SDL_FillRect(window_surface_, nullptr, SDL_MapRGB(window_surface_->format, 0, 0, 0));
+}
+
+void Presenter::set_scale(int width, int height) {
+  scale_ = scale_for(width, height);
   source_columns_ = nearest_sources(scale_.destination.w, kWindowWidth);
   source_rows_ = nearest_sources(scale_.destination.h, kWindowHeight);
   first_scaled_column_ = first_showing(source_columns_, kWindowWidth);
   first_scaled_row_ = first_showing(source_rows_, kWindowHeight);
-  SDL_FillRect(window_surface_, nullptr, SDL_MapRGB(window_surface_->format, 0, 0, 0));
 }
 
 void Presenter::handle(const SDL_Event& event) {
@@ -269,7 +278,43 @@ void Presenter::show_through_renderer(std::span<const SDL_Rect> regions) {
   SDL_RenderPresent(renderer_);
 }
 
+void Presenter::show_on_wayland(std::span<const SDL_Rect> changed) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const SDL_Rect& at = scale_.destination;
+  if (surface_stale_ || contents_unknown_ || width != at.w + 2 * at.x ||
+      height != at.h + 2 * at.y) {
+    set_scale(width, height);
+    wayland_->note_everything_changed();
+    surface_stale_ = contents_unknown_ = false;
+  }
+  wayland_->note_changed(changed);
+  std::span<const SDL_Rect> stale;
+  bool everything = false;
+  SDL_Surface* buffer = wayland_->free_buffer(width, height, stale, everything);
+  if (!buffer) return;  // all still with the compositor: what changed waits for a free one
+  window_surface_ = buffer;
+  scaled_regions_.clear();
+  if (everything) {
+    SDL_FillRect(buffer, nullptr, SDL_MapRGB(buffer->format, 0, 0, 0));
+    scale_into_window({0, 0, kWindowWidth, kWindowHeight});
+    scaled_regions_.push_back({0, 0, width, height});
+  } else {
+    for (const SDL_Rect& region : stale) scaled_regions_.push_back(scale_into_window(region));
+  }
+  note_present();
+  wayland_->show(scaled_regions_);
+}
+
+std::string Presenter::lost_connection() const {
+  return wayland_ ? wayland_->lost_connection() : std::string();
+}
+
 void Presenter::present(std::span<const SDL_Rect> changed) {
+  if (wayland_) {
+    show_on_wayland(changed);
+    return;
+  }
   if (renderer_) {
     show_through_renderer(changed);
     return;

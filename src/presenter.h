@@ -1,20 +1,24 @@
 // Shows the game's fixed 1280 × 720 picture in a window of any size, scaled by nearest
 // neighbour to the largest size that keeps its aspect, centred between black bars. The game
-// never sees the window's size. Two roads lead to the window, chosen once: where the window
+// never sees the window's size. Three roads lead to the window, chosen once: where the window
 // has pixels of its own (X11 at 15, 16 and 24 bits), the picture is drawn straight into them
-// at 1280 × 720 and scaled into them at other sizes; elsewhere (Wayland, a 30-bit screen) it
-// goes through a renderer's streaming texture, which the renderer scales.
+// at 1280 × 720 and scaled into them at other sizes; on Wayland it is scaled into buffers of
+// shared memory handed to the compositor; elsewhere (a 30-bit X screen) it goes through a
+// renderer's streaming texture, which the renderer scales.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sdl_handles.h"
+#include "wayland_buffers.h"
 
 namespace zerrit {
 
@@ -50,6 +54,8 @@ class Presenter {
 
   // Whether the picture goes through a renderer rather than the window's own pixels.
   bool through_renderer() const { return renderer_ != nullptr; }
+  // Where the display connection failed, what it was; empty while it works or where unknown.
+  std::string lost_connection() const;
 
   // When the last frame went to the window.
   std::chrono::steady_clock::time_point presented_at() const { return presented_at_; }
@@ -66,7 +72,9 @@ class Presenter {
  private:
   void start_renderer();
   void take_window_surface();
+  void set_scale(int width, int height);
   void show_through_renderer(std::span<const SDL_Rect> regions);
+  void show_on_wayland(std::span<const SDL_Rect> regions);
   // Scales a region of the game's picture into the window; returns where it landed.
   SDL_Rect scale_into_window(const SDL_Rect& area);
   void show(std::span<const SDL_Rect> regions, bool may_retry);
@@ -79,6 +87,7 @@ class Presenter {
   SDL_Surface* window_surface_ = nullptr;  // owned by the window
   SDL_Renderer* renderer_ = nullptr;       // owned here; the texture with it
   SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<WaylandBuffers> wayland_;
   SurfacePtr own_picture_;  // only while the window is not 1280 × 720
   SDL_Surface* picture_ = nullptr;
   Scale scale_{};
