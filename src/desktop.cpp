@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "sdl_handles.h"
 
@@ -43,11 +45,38 @@ void start_video() {
   }
   // SDL would otherwise fall back to a driver that shows nothing and play on unseen. Wayland
   // is only tried where its runtime folder is set: libwayland complains on stderr otherwise.
-  if (is_set("DISPLAY") && start_video_on("x11")) return;
-  if (is_set("XDG_RUNTIME_DIR") && start_video_on("wayland")) return;
-  if (!is_set("DISPLAY")) fail("no display to show the window on", "DISPLAY is not set");
-  fail("no display to show the window on",
-       (std::string("cannot reach DISPLAY=") + std::getenv("DISPLAY")).c_str());
+  std::string tried;
+  if (is_set("DISPLAY")) {
+    if (start_video_on("x11")) return;
+    tried = std::string("cannot reach DISPLAY=") + std::getenv("DISPLAY");
+  } else {
+    tried = "DISPLAY is not set";
+  }
+  const char* wayland = is_set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
+  if (is_set("XDG_RUNTIME_DIR")) {
+    // Without libdecor's plugin, libdecor says so in two lines and draws nothing: SDL then
+    // asks the compositor for decorations instead, and the game says the one thing needed.
+    if (!has_decoration_plugin()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    if (start_video_on("wayland")) return;
+    tried += std::string(", and cannot reach the Wayland display ") + wayland;
+  } else if (is_set("WAYLAND_DISPLAY")) {
+    tried += std::string(", and WAYLAND_DISPLAY=") + wayland + " has no XDG_RUNTIME_DIR to be in";
+  }
+  fail("no display to show the window on", tried.c_str());
+}
+
+bool has_decoration_plugin() {
+  const char* folder =
+      is_set("LIBDECOR_PLUGIN_DIR") ? std::getenv("LIBDECOR_PLUGIN_DIR") : ZERRIT_LIBDECOR_PLUGINS;
+  DIR* plugins = opendir(folder);
+  if (!plugins) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(plugins)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > 3 && name.substr(name.size() - 3) == ".so") found = true;
+  }
+  closedir(plugins);
+  return found;
 }
 
 SDL_RWops* open_regular_file(const char* path, const std::string& shown_as) {

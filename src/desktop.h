@@ -17,6 +17,9 @@ void reserve_standard_descriptors();
 // SDL_VIDEODRIVER, or else X11 or Wayland. Throws when there is no display to show it on.
 void start_video();
 
+// Whether libdecor has a plugin to draw window decorations with on Wayland.
+bool has_decoration_plugin();
+
 // Opens a regular file for reading without ever blocking; a FIFO, a device, a socket or a
 // folder under that name is refused. `shown_as` names the file in the error.
 SDL_RWops* open_regular_file(const char* path, const std::string& shown_as);

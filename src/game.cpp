@@ -104,6 +104,10 @@ Game::Game(const GameOptions& options)
   if (options.update_window) presenter.update_window = options.update_window;
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get());
+  if (presenter.lacks_decorations()) {
+    std::cerr << "zerrit: the window has no title bar or close button here: Debian's "
+                 "libdecor-0-plugin-1-cairo draws them\n";
+  }
 }
 
 // Where everything the frame draws stands, and how it looks.
@@ -185,6 +189,10 @@ int run_game(const GameOptions& options, std::ostream& errors) {
   try {
     Game game(options);
     while (game.running()) game.run_frame();
+    // SDL tells a display that went away as a close request.
+    if (const std::string lost = game.presenter.lost_connection(); !lost.empty()) {
+      throw PlatformError(lost);
+    }
     return 0;
   } catch (const PlatformError& error) {
     errors << "zerrit: " << error.what() << '\n';

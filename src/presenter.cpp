@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "desktop.h"
 #include "game_state.h"
 #include "window_system.h"
 
@@ -304,6 +305,10 @@ void Presenter::show_on_wayland(std::span<const SDL_Rect> changed) {
   }
   note_present();
   wayland_->show(scaled_regions_);
+}
+
+bool Presenter::lacks_decorations() const {
+  return wayland_ && !has_decoration_plugin() && !wayland_->compositor_decorates();
 }
 
 std::string Presenter::lost_connection() const {

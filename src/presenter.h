@@ -54,6 +54,9 @@ class Presenter {
 
   // Whether the picture goes through a renderer rather than the window's own pixels.
   bool through_renderer() const { return renderer_ != nullptr; }
+  // On Wayland without libdecor's plugin, a compositor that draws no decorations either
+  // leaves the window without a title bar or close button.
+  bool lacks_decorations() const;
   // Where the display connection failed, what it was; empty while it works or where unknown.
   std::string lost_connection() const;
 

@@ -5,16 +5,24 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace zerrit {
 namespace {
 
+struct Globals {
+  wl_shm* shm = nullptr;
+  bool decorates = false;  // the compositor draws decorations when asked
+};
+
 void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  auto* globals = static_cast<Globals*>(data);
   if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-    *static_cast<wl_shm**>(data) =
-        static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   }
+  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) globals->decorates = true;
 }
 void on_global_remove(void*, wl_registry*, uint32_t) {}
 constexpr wl_registry_listener kRegistryListener{on_global, on_global_remove};
@@ -39,9 +47,12 @@ WaylandBuffers::WaylandBuffers(wl_display* display, wl_surface* surface)
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue_);
   wl_registry* registry = wl_display_get_registry(wrapped);
   wl_proxy_wrapper_destroy(wrapped);
-  wl_registry_add_listener(registry, &kRegistryListener, &shm_);
+  Globals globals;
+  wl_registry_add_listener(registry, &kRegistryListener, &globals);
   wl_display_roundtrip_queue(display_, queue_);
   wl_registry_destroy(registry);
+  shm_ = globals.shm;
+  compositor_decorates_ = globals.decorates;
 }
 
 WaylandBuffers::~WaylandBuffers() {
@@ -131,9 +142,7 @@ void WaylandBuffers::show(std::span<const SDL_Rect> regions) {
     wl_surface_damage_buffer(surface_, region.x, region.y, region.w, region.h);
   }
   wl_surface_commit(surface_);
-  if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-    fail("showing the frame", lost_connection().c_str());
-  }
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_connection());
 }
 
 std::string WaylandBuffers::lost_connection() const {
@@ -141,7 +150,7 @@ std::string WaylandBuffers::lost_connection() const {
   if (!error) return {};
   const char* name = std::getenv("WAYLAND_DISPLAY");
   return std::string("lost the connection to the Wayland display ") +
-         (name && *name ? name : "wayland-0") + " (" + std::strerror(error) + ")";
+         (name && *name ? name : "wayland-0") + ": " + std::strerror(error);
 }
 
 }  // namespace zerrit

@@ -39,6 +39,9 @@ class WaylandBuffers {
   // Throws when the display connection is gone.
   void show(std::span<const SDL_Rect> regions);
 
+  // Whether the compositor draws window decorations when a window asks for them.
+  bool compositor_decorates() const { return compositor_decorates_; }
+
   // Where the display connection failed, what the compositor was called; empty while it works.
   std::string lost_connection() const;
 
@@ -62,6 +65,7 @@ class WaylandBuffers {
   wl_surface* surface_;
   wl_event_queue* queue_ = nullptr;
   wl_shm* shm_ = nullptr;
+  bool compositor_decorates_ = false;
   std::array<Buffer, 3> buffers_{};
   Buffer* drawn_ = nullptr;
 };
