@@ -72,8 +72,10 @@ double process_cpu_seconds(const std::string& pid) {
   return total;
 }
 
-// The X server the game's window lives on, by its lock file; empty without one.
+// The display server the game's window lives on: the one ZERRIT_BENCH_SERVER_PID names (a
+// Wayland compositor, say), or the X server by its lock file; empty without one.
 std::string x_server_pid() {
+  if (const char* named = std::getenv("ZERRIT_BENCH_SERVER_PID")) return named;
   const char* display = std::getenv("DISPLAY");
   if (!display || display[0] != ':') return "";
   std::ifstream lock(std::string("/tmp/.X") + std::to_string(std::atoi(display + 1)) + "-lock");
@@ -350,7 +352,7 @@ void print_run(const char* name, const Run& r) {
       name, r.mean_present_fps(), Run::percentile(at_present, 0.5),
       Run::percentile(at_present, 0.99), *std::min_element(at_present.begin(), at_present.end()),
       *std::max_element(at_present.begin(), at_present.end()));
-  std::printf("%s whole system: %.2f %% of one core = game %.2f %% + X server %.2f %%\n", name,
+  std::printf("%s whole system: %.2f %% of one core = game %.2f %% + display server %.2f %%\n", name,
               r.system_percent(), r.cpu_percent(), r.server_percent());
 }
 

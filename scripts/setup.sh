@@ -39,6 +39,7 @@ place_font() {
   fi
 }
 
-GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev libwayland-dev fonts-dejavu-core)
+GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev libwayland-dev fonts-dejavu-core
+  libdecor-0-plugin-1-cairo)
 # The package's icons are rendered at build time, and its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev)

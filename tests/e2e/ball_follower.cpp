@@ -19,8 +19,8 @@ constexpr int kWidth = 1280, kHeight = 720, kFieldTop = 100;
 
 struct Player {
   KeySym up, down;
-  int column;             // a column inside this player's paddle
-  unsigned long colour;   // the paddle's colour as 0xRRGGBB
+  int column;            // a column inside this player's paddle
+  unsigned long colour;  // the paddle's colour as 0xRRGGBB
   KeySym held = NoSymbol;
 };
 

@@ -1,0 +1,149 @@
+"""The real program on a real Wayland compositor with no X server of its own: weston, on its
+X11 backend inside Xvfb, which gives it a keyboard seat that xdotool drives and a window that
+shows what it composites. The game itself sees no DISPLAY."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop_test import letterboxed, paused
+from e2e_test import FIELD, check_fresh_game
+from window_test import field_differs
+from xgame import BLUE, WHITE, ZERRIT, Screen, XGame
+
+OUTPUT = (1600, 1000)
+
+
+def find_picture(screen):
+    """The corner of the game's 1280 × 720 picture in weston's output, by its separator: the
+    first row holding a run of exactly 1280 white pixels."""
+    packed = Screen.pack(WHITE)
+    for y in range(96, screen.height):
+        row = screen.values[y * screen.width:(y + 1) * screen.width]
+        if packed not in row:
+            continue
+        start = row.index(packed)
+        end = start
+        while end < len(row) and row[end] == packed:
+            end += 1
+        if end - start == 1280:
+            return start, y - 96
+    return None
+
+
+def crop(screen, corner):
+    x0, y0 = corner
+    return Screen(1280, 720, [v for y in range(y0, y0 + 720)
+                              for v in screen.values[y * screen.width + x0:y * screen.width + x0 + 1280]])
+
+
+def without_pointer(screen):
+    """The capture with weston's own pointer, resting in the top-left corner, painted out."""
+    values = list(screen.values)
+    for y in range(32):
+        values[y * screen.width:y * screen.width + 32] = [0] * 32
+    return Screen(screen.width, screen.height, values)
+
+
+class Weston:
+    """weston in its own Xvfb, and the game on it."""
+
+    def __init__(self, test, seed=1):
+        self.runtime = tempfile.mkdtemp(prefix="zerrit-wayland-")
+        os.chmod(self.runtime, 0o700)
+        self.x = XGame(command=("weston", "--backend=x11-backend.so", "--use-pixman",
+                                "--socket=zerrit", "--width=%d" % OUTPUT[0],
+                                "--height=%d" % OUTPUT[1], "--idle-time=0"),
+                       wait_for_window=False, screen="1920x1200",
+                       env={"XDG_RUNTIME_DIR": self.runtime})
+        test.addCleanup(self.stop)
+        self.weston = self.x.game
+        deadline = time.monotonic() + 60
+        while not os.path.exists(os.path.join(self.runtime, "zerrit")):
+            if time.monotonic() > deadline or self.weston.poll() is not None:
+                raise RuntimeError("weston did not start: " + self.x.stderr())
+            time.sleep(0.05)
+        self.x.window = self._weston_window()
+        # weston's keyboard follows its X window's focus: given now, it never moves later,
+        # which the game would take for losing the keyboard.
+        self.x.run("xdotool", "windowfocus", "--sync", self.x.window, timeout=10)
+        env = {k: v for k, v in self.x.env.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+        env.update(WAYLAND_DISPLAY="zerrit", ZERRIT_SEED=str(seed))
+        self.stderr_path = os.path.join(self.x.folder, "game-stderr.txt")
+        with open(self.stderr_path, "w") as err:
+            self.game = self.x._start([ZERRIT], cwd=self.x.folder, env=env,
+                                      stdout=subprocess.DEVNULL, stderr=err)
+        screen = self.x.wait_for(lambda s: self.game.poll() is not None or find_picture(s),
+                                 "the game's window on weston")
+        if self.game.poll() is not None:
+            raise RuntimeError("zerrit ended with %s: %s" % (self.game.returncode, self.stderr()))
+        self.corner = find_picture(screen)
+
+    def _weston_window(self):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            for line in self.x.run("xwininfo", "-root", "-tree").stdout.splitlines():
+                if '"Weston Compositor' in line:
+                    return line.split()[0]
+            time.sleep(0.05)
+        raise RuntimeError("no weston window")
+
+    def picture(self):
+        return crop(self.x.capture(), self.corner)
+
+    def wait_for(self, condition, what, bound=20.0):
+        return self.x.wait_for(lambda s: condition(crop(s, self.corner)), what, bound=bound)
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def stop(self):
+        self.x.stop()
+        subprocess.run(["rm", "-rf", self.runtime], check=False)
+
+
+def blue_top(picture):
+    found = picture.bounds(BLUE, (0, 100, 10, 620))
+    return found[1] if found else None
+
+
+class OnWeston(unittest.TestCase):
+    def test_the_first_frame_is_the_one_on_x11(self):
+        w = Weston(self)
+        check_fresh_game(self, w.picture(), "wayland-first-frame", 320, 320)
+
+    def test_keys_steer_and_p_pauses(self):
+        w = Weston(self, seed=4)
+        w.x.key("keydown", "s")
+        w.wait_for(lambda p: (blue_top(p) or 0) > 230, "blue moving down")
+        w.x.key("keyup", "s")
+        w.x.key("key", "p")
+        w.wait_for(paused, "the pause")
+        w.x.key("key", "p")
+        first = w.wait_for(lambda p: not paused(p), "the resume")
+        w.wait_for(lambda p: field_differs(first, p, FIELD), "play going on", bound=5)
+
+    def test_fullscreen_fills_the_output_letterboxed_and_comes_back(self):
+        w = Weston(self)
+        w.x.key("key", "F11")
+        w.x.wait_for(lambda s: letterboxed(without_pointer(s)),
+                     "the picture letterboxed on the whole output")
+        w.x.key("key", "F11")
+        w.x.wait_for(lambda s: find_picture(s) is not None and not letterboxed(without_pointer(s)),
+                     "the window again")
+
+    def test_the_compositor_going_away_ends_the_game_with_one_line(self):
+        w = Weston(self)
+        w.weston.send_signal(signal.SIGKILL)
+        self.assertEqual(w.game.wait(timeout=20), 1)
+        lines = w.stderr().splitlines()
+        self.assertEqual(len(lines), 1, w.stderr())
+        self.assertIn("Wayland display zerrit", lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
