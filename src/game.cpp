@@ -1,7 +1,10 @@
 #include "game.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -153,7 +156,8 @@ void Game::run_frame() {
   hud.draw_separator(canvas);  // 2
   state.paddles.draw(canvas);  // 3
   state.balls.draw(canvas);
-  hud.draw_labels(canvas);                       // 4
+  hud.draw_labels(canvas);  // 4
+  const BeforeRules before = before_rules(state);
   if (in_play) move_balls(state);                // 5
   if (in_play) move_paddles(state);              // 6
   if (state.lost) hud.draw_lost_banner(canvas);  // 7
@@ -161,9 +165,12 @@ void Game::run_frame() {
   if (in_play) apply_ball_rules(state, out_);  // 8
   standard_output_.write_pending();            // what the output could not take before
   if (in_play) apply_paddle_limits(state);     // 9
-  SDL_Event event;                             // 10
+  events = frame_events(before, state);
+  sound.play(events);  // this frame's sounds start with this frame
+  SDL_Event event;     // 10
   while (SDL_PollEvent(&event)) handle(event);
-  presenter.present(canvas.changed);  // 11
+  if (state.paused && in_play) sound.silence();  // a pause silences what plays
+  presenter.present(canvas.changed);             // 11
   // The next frame's labels are known now: rendering them while the clock would wait anyway
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);
@@ -181,23 +188,37 @@ void Game::handle(const SDL_Event& event) {
                          (event.key.keysym.mod & KMOD_ALT) != 0;
   if (fresh_press(event, SDLK_F11) || alt_enter) presenter.toggle_fullscreen();
   if (fresh_press(event, SDLK_ESCAPE)) presenter.leave_fullscreen();
+  // M by its place, and by its letter where a layout puts M elsewhere, as P.
+  if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+      (event.key.keysym.scancode == SDL_SCANCODE_M || event.key.keysym.sym == SDLK_m)) {
+    sound.toggle_mute();
+  }
+  sound.handle(event);
   handle_play_event(state, event);
   gamepads.handle(state, event);
 }
 
 int run_game(const GameOptions& options, std::ostream& errors) {
+  std::unique_ptr<Game> game;
+  int status = 0;
   try {
-    Game game(options);
-    while (game.running()) game.run_frame();
+    game = std::make_unique<Game>(options);
+    while (game->running()) game->run_frame();
     // SDL tells a display that went away as a close request.
-    if (const std::string lost = game.presenter.lost_connection(); !lost.empty()) {
+    if (const std::string lost = game->presenter.lost_connection(); !lost.empty()) {
       throw PlatformError(lost);
     }
-    return 0;
   } catch (const PlatformError& error) {
     errors << "zerrit: " << error.what() << '\n';
-    return 1;
+    status = 1;
   }
+  if (game && !game->sound.wait_for_opening(std::chrono::seconds(1))) {
+    // A sound server that never answered holds SDL's audio start-up: end without waiting.
+    errors.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 int run_game() {

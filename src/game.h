@@ -7,6 +7,7 @@
 
 #include "changed_regions.h"
 #include "frame_clock.h"
+#include "frame_events.h"
 #include "game_state.h"
 #include "gamepads.h"
 #include "hud.h"
@@ -14,6 +15,7 @@
 #include "platform.h"
 #include "presenter.h"
 #include "sdl_handles.h"
+#include "sound.h"
 
 namespace zerrit {
 
@@ -60,6 +62,7 @@ class Game {
   Hud hud;
   Gamepads gamepads;
   ChangedRegions changes;
+  FrameEvents events;  // what the last frame's rules did
   bool whole_frames;
   bool shown_paused = false;  // the paused picture has been presented
 
@@ -74,6 +77,10 @@ class Game {
   LineOutput standard_output_{platform::write_standard_output_now};
   std::ostream standard_output_stream_{&standard_output_};
   std::ostream& out_;
+
+ public:
+  // Last, so that nothing after it can fail while its device opens in the background.
+  Sound sound;
 };
 
 // The whole program: start-up, the frame loop until a close request, shutdown. Returns the

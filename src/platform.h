@@ -19,4 +19,8 @@ void ignore_broken_pipes();
 // it takes none now, or -1 when it will take none ever (a closed pipe, a full disk).
 long write_standard_output_now(const char* bytes, std::size_t count);
 
+// Keeps the sound libraries SDL may load from writing their own complaints on standard error
+// (ALSA's, where there is no sound card): a game without sound has nothing to tell.
+void quiet_sound_libraries();
+
 }  // namespace zerrit::platform

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <time.h>
@@ -43,6 +44,21 @@ long write_standard_output_now(const char* bytes, std::size_t count) {
   const ssize_t written = write(STDOUT_FILENO, bytes, std::min<std::size_t>(count, PIPE_BUF));
   if (written >= 0) return written;
   return errno == EAGAIN || errno == EINTR ? 0 : -1;
+}
+
+namespace {
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+void quiet_sound_libraries() {
+  // SDL opens ALSA by this name itself; the handle stays open, as SDL's does.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(say_nothing);
+  }
 }
 
 }  // namespace zerrit::platform
