@@ -112,6 +112,7 @@ void Sound::start(Tone tone, Gains gains) {
   if (written - read_.load(std::memory_order_acquire) == commands_.size()) return;  // full
   commands_[written % commands_.size()] = {static_cast<int>(tone), gains};
   written_.store(written + 1, std::memory_order_release);
+  ++tones_started_;
 }
 
 void Sound::play(const FrameEvents& events) {

@@ -44,6 +44,8 @@ class Sound {
   void silence();
   void toggle_mute();
   bool muted() const { return muted_; }
+  // How many tones the frame has started so far.
+  std::size_t tones_started() const { return tones_started_; }
   // Audio device events: a device lost leaves the game silent.
   void handle(const SDL_Event& event);
   // Waits a while for the opening of the device to come back; false when it has not (a sound
@@ -73,6 +75,7 @@ class Sound {
   std::atomic<bool> ready_{false};   // the device plays
   std::atomic<bool> opened_{false};  // the opening has come back, device or not
   bool muted_ = false;
+  std::size_t tones_started_ = 0;
   std::thread opener_;
 };
 

@@ -1,0 +1,185 @@
+#include "sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "frame_events.h"
+#include "game_fixture.h"
+#include "play.h"
+
+namespace zerrit {
+namespace {
+
+struct EventCase {
+  const char* what;
+  std::function<void(GameState&)> set_up;
+  std::string expected;  // the events, written as in describe()
+};
+
+std::string describe(const FrameEvents& events) {
+  std::ostringstream out;
+  for (std::size_t at = 0; at < events.return_count; ++at) {
+    out << "return " << (events.returns[at].side == Side::blue ? "blue" : "red")
+        << (events.returns[at].sped_up ? " faster" : "") << "; ";
+  }
+  for (std::size_t at = 0; at < events.bounce_count; ++at) {
+    out << "bounce at " << std::lround(events.bounces[at].across * 100) << "%; ";
+  }
+  if (events.loss) out << "loss; ";
+  if (events.level_up) out << "level-up; ";
+  return out.str();
+}
+
+void second_ball(GameState& state, int x, int y, Velocity speed) {
+  state.level = 2;
+  state.ball2 = std::make_unique<Ball>(state.pixel_format);
+  state.balls.add(*state.ball2);
+  state.ball2->set_position(x, y);
+  state.ball2_speed = speed;
+}
+
+TEST(FrameEvents, EachFrameTellsWhatItsRulesDid) {
+  const EventCase cases[] = {
+      {"a return by blue",
+       [](GameState& s) {
+         s.ball1.set_position(11, 220), s.ball1_speed = {-2, 2};
+       },
+       "return blue; "},
+      {"a return by red",
+       [](GameState& s) {
+         s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
+       },
+       "return red; "},
+      {"a return that speeds the ball up",
+       [](GameState& s) {
+         s.score = 1, s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
+       },
+       "return red faster; "},
+      {"the second ball's return",
+       [](GameState& s) {
+         s.score = 12, s.ball1.set_position(600, 400), s.ball1_speed = {-1, 1};
+         second_ball(s, 10, 220, {-1, 1});
+       },
+       "return blue; "},
+      {"a bounce off the top",
+       [](GameState& s) {
+         s.ball1.set_position(300, 102), s.ball1_speed = {2, -2};
+       },
+       "bounce at 25%; "},
+      {"a bounce off the bottom",
+       [](GameState& s) {
+         s.ball1.set_position(940, 678), s.ball1_speed = {2, 2};
+       },
+       "bounce at 75%; "},
+      {"a bounce and a return in one frame",
+       [](GameState& s) {
+         s.score = 12, s.ball1.set_position(620, 101), s.ball1_speed = {-1, -1};
+         second_ball(s, 1231, 220, {1, 1});
+       },
+       "return red; bounce at 50%; "},
+      {"the loss",
+       [](GameState& s) {
+         s.ball1.set_position(1, 500), s.ball1_speed = {-2, 2};
+       },
+       "loss; "},
+      {"the level-up",
+       [](GameState& s) {
+         s.score = 10, s.ball1.set_position(11, 220), s.ball1_speed = {-7.5, 2};
+       },
+       "return blue; level-up; "},
+      {"a frame of plain travel", [](GameState& s) { s.ball1.set_position(600, 400); }, ""},
+  };
+  for (const EventCase& c : cases) {
+    GameState state{1};
+    c.set_up(state);
+    const BeforeRules before = before_rules(state);
+    std::ostringstream out;
+    testing::play_frame(state, out);
+    EXPECT_EQ(describe(frame_events(before, state)), c.expected) << c.what;
+  }
+}
+
+TEST(FrameEvents, APausedFrameTellsNothing) {
+  GameState state{1};
+  state.ball1.set_position(11, 220);
+  state.ball1_speed = {-2, 2};
+  state.paused = true;
+  const BeforeRules before = before_rules(state);  // the paused frame runs no rules
+  EXPECT_TRUE(frame_events(before, state).empty());
+}
+
+// Sign changes of a tone: twice its cycles.
+int sign_changes(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  int changes = 0;
+  for (std::size_t at = from + 1; at < to; ++at) {
+    changes += (samples[at - 1] < 0) != (samples[at] < 0) && samples[at] != 0;
+  }
+  return changes;
+}
+
+struct ToneCase {
+  Tone tone;
+  double seconds;
+  double hertz;  // at the start
+};
+
+TEST(Tones, LengthsPitchesAndNoClicks) {
+  constexpr int kRate = 48000;
+  const ToneCase cases[] = {
+      {Tone::ret, 0.060, 880},  {Tone::faster_return, 0.060, 1046.5}, {Tone::bounce, 0.035, 440},
+      {Tone::loss, 0.500, 600}, {Tone::level_up, 0.210, 660},
+  };
+  for (const ToneCase& c : cases) {
+    const std::vector<float> samples = synthesise(c.tone, kRate);
+    EXPECT_NEAR(samples.size(), c.seconds * kRate, 2) << static_cast<int>(c.tone);
+    EXPECT_LT(std::abs(samples.front()), 0.01f) << "no click at the start";
+    EXPECT_LT(std::abs(samples.back()), 0.01f) << "nor at the end";
+    // The first 30 ms: 2 sign changes a cycle.
+    const auto window = static_cast<std::size_t>(0.030 * kRate);
+    EXPECT_NEAR(sign_changes(samples, 0, window), 2 * c.hertz * 0.030, 3)
+        << static_cast<int>(c.tone);
+  }
+  const std::vector<float> loss = synthesise(Tone::loss, kRate);
+  const auto tenth = loss.size() / 10;
+  EXPECT_GT(sign_changes(loss, 0, tenth), 2 * sign_changes(loss, loss.size() - tenth, loss.size()))
+      << "the loss falls";
+  const std::vector<float> level_up = synthesise(Tone::level_up, kRate);
+  EXPECT_GT(sign_changes(level_up, level_up.size() - 4800, level_up.size()),
+            sign_changes(level_up, 0, 4800))
+      << "the level-up's second note is the higher";
+}
+
+TEST(Tones, BlueOnTheLeftRedOnTheRight) {
+  const Gains blue = pan(0.0), red = pan(1.0), middle = pan(0.5);
+  EXPECT_GT(blue.left, 4 * blue.right);
+  EXPECT_GT(red.right, 4 * red.left);
+  EXPECT_FLOAT_EQ(middle.left, middle.right);
+}
+
+using SoundInPlay = testing::RealGame;
+
+TEST_F(SoundInPlay, MMutesWhatWouldBeHeardWhileTheEventsAreStillRead) {
+  ASSERT_TRUE(game->sound.wait_for_opening(std::chrono::seconds(5)));
+  state().ball1.set_position(1229, 220);
+  state().ball1_speed = {2, 2};
+  game->run_frame();
+  EXPECT_EQ(game->events.return_count, 1u);
+  EXPECT_EQ(game->sound.tones_started(), 1u) << "the return is heard";
+
+  SDL_Event m = testing::key_down(SDL_SCANCODE_M);
+  SDL_PushEvent(&m);
+  game->run_frame();
+  ASSERT_TRUE(game->sound.muted());
+  state().ball1.set_position(1229, 220);
+  state().ball1_speed = {2, 2};
+  game->run_frame();
+  EXPECT_EQ(game->events.return_count, 1u) << "the events are still read";
+  EXPECT_EQ(game->sound.tones_started(), 1u) << "but nothing more is heard";
+}
+
+}  // namespace
+}  // namespace zerrit
