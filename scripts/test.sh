@@ -4,7 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 need_packages "${GAME_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb xdotool x11-utils x11-apps \
-  python3 strace libxtst-dev clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston x11-xkb-utils appstream lintian man-db
+  python3 strace libxtst-dev clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston pulseaudio pulseaudio-utils x11-xkb-utils appstream lintian man-db
 # The sanitizer build is lean only with clang; tests run uncapped against the dummy driver.
 build_tree "$BUILD" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON
 build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DZERRIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++

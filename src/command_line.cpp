@@ -18,6 +18,7 @@ Controls:
   Space            new game after a loss (A, B or Start on a controller)
   P                pause and resume (the game also pauses when its window is minimised,
                    hidden or loses the keyboard)
+  M                sound off and on
   F11, Alt+Enter   fullscreen on and off; Esc leaves fullscreen
   close the window to quit; it may be resized or maximised at will
 The first game controller steers the blue paddle and the second the red, with the D-pad

@@ -65,11 +65,12 @@ Sound::Sound() {
 }
 
 Sound::~Sound() {
-  if (opened_.load(std::memory_order_acquire)) {
+  // SDL's audio must be done starting before SDL shuts down around it.
+  if (wait_for_opening(std::chrono::seconds(2))) {
     opener_.join();
     if (device_) SDL_CloseAudioDevice(device_);
   } else {
-    opener_.detach();  // a server that never answers: the process ends without it
+    opener_.detach();  // a server that never answers: the process ends without waiting
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -14,6 +15,8 @@ namespace zerrit::testing {
 class RealGame : public ::testing::Test {
  protected:
   void SetUp() override {
+    // SDL's silent audio driver, so that sound opens the same everywhere.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     game = std::make_unique<Game>(
         GameOptions{.seed = 3, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out});
   }

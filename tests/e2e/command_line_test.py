@@ -47,7 +47,7 @@ class CommandLine(unittest.TestCase):
     def test_help_tells_the_controls_the_font_and_the_environment(self):
         text = subprocess.run([ZERRIT, "--help"], capture_output=True, text=True,
                               timeout=10).stdout
-        for needed in ("W / S", "Up / Down", "Space", "F11", "SigmaFive.otf", "ZERRIT_SEED",
+        for needed in ("W / S", "Up / Down", "Space", "  M ", "F11", "SigmaFive.otf", "ZERRIT_SEED",
                        "SDL_GAMECONTROLLERCONFIG", "close the window"):
             self.assertIn(needed, text)
 

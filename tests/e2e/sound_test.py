@@ -1,0 +1,175 @@
+"""The game's sounds through a real sound server: PulseAudio with a null sink, whose monitor
+records what the game played, beside the real window under Xvfb."""
+
+import array
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from e2e_test import ball, lost
+from window_test import field_differs
+from e2e_test import FIELD
+from xgame import XGame
+
+RATE = 48000
+WINDOW = RATE // 100  # 10 ms
+
+
+class SoundServer:
+    """PulseAudio in a folder of its own, with a null sink whose monitor is recorded."""
+
+    def __init__(self, test):
+        self.folder = tempfile.mkdtemp(prefix="zerrit-pulse-")
+        os.chmod(self.folder, 0o700)
+        test.addCleanup(shutil.rmtree, self.folder, True)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.folder, HOME=self.folder)
+        self.server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+             "--load=module-null-sink sink_name=zerrit", "--load=module-native-protocol-unix"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self._end, self.server)
+        self.socket = os.path.join(self.folder, "pulse", "native")
+        for _ in range(400):
+            if os.path.exists(self.socket) and subprocess.run(
+                    ["pactl", "list", "short", "sinks"], env=self.env, capture_output=True,
+                    timeout=10).returncode == 0:
+                break
+            time.sleep(0.05)
+        else:
+            raise RuntimeError("PulseAudio did not start")
+        self.recording = os.path.join(self.folder, "recording.raw")
+        with open(self.recording, "wb") as out:
+            self.recorder = subprocess.Popen(
+                ["parec", "-d", "zerrit.monitor", "--format=s16le", "--rate=%d" % RATE,
+                 "--channels=2", "--raw"], env=self.env, stdout=out)
+        test.addCleanup(self._end, self.recorder)
+
+    @staticmethod
+    def _end(process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def bursts(self):
+        """What the sink played, as bursts of sound: (start s, length s, left peak, right
+        peak, sign changes a second), timed from the first sample the game's stream played."""
+        self._end(self.recorder)
+        with open(self.recording, "rb") as f:
+            samples = array.array("h", f.read())
+        left, right = samples[0::2], samples[1::2]
+        found, start = [], None
+        for at in range(0, len(left) - WINDOW, WINDOW):
+            loud = max(max(map(abs, left[at:at + WINDOW])), max(map(abs, right[at:at + WINDOW])))
+            if loud > 1000 and start is None:
+                start = at
+            elif loud <= 1000 and start is not None:
+                found.append(self._burst(left, right, start, at))
+                start = None
+        return found
+
+    @staticmethod
+    def _burst(left, right, start, end):
+        louder = right if max(map(abs, right[start:end])) > max(map(abs, left[start:end])) else left
+        changes = [i for i in range(start + 1, end) if (louder[i - 1] < 0) != (louder[i] < 0)]
+        # Sign changes a second between the first and the last: twice the pitch.
+        rate = (len(changes) - 1) / ((changes[-1] - changes[0]) / RATE) if len(changes) > 1 else 0
+        return (start / RATE, (end - start) / RATE, max(map(abs, left[start:end])),
+                max(map(abs, right[start:end])), rate)
+
+
+def moment(x, condition, what, bound=30):
+    """When the picture first showed condition: the middle of the last capture without it
+    and the first with it, and half the time between them."""
+    before = time.monotonic()
+    deadline = before + bound
+    while time.monotonic() < deadline:
+        screen = x.capture()
+        now = time.monotonic()
+        if condition(screen):
+            return (before + now) / 2, (now - before) / 2
+        before = now
+    raise AssertionError(what + " did not happen")
+
+
+class Sounds(unittest.TestCase):
+    def test_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(self):
+        server = SoundServer(self)
+        # The red paddle meets the first ball where it starts; blue, never moved, misses it.
+        x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
+                               "PULSE_SERVER": "unix:" + server.socket})
+        self.addCleanup(x.stop)
+        lefts = []
+
+        def going_back(screen):
+            found = ball(screen)
+            lefts.append(found[0] if found else None)
+            return len(lefts) > 1 and None not in lefts[-2:] and lefts[-1] < lefts[-2]
+
+        returned, return_error = moment(x, going_back, "the red return")
+        lost_at, lost_error = moment(x, lost, "the loss")
+        time.sleep(1)  # the whole falling tone
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+        bursts = server.bursts()
+        red_returns = [b for b in bursts if b[3] > 4 * b[2] and 0.04 <= b[1] <= 0.08]
+        self.assertTrue(red_returns, "a blip on the right: %s" % bursts)
+        blip = red_returns[0]
+        self.assertAlmostEqual(blip[4], 2 * 880, delta=200, msg="the return's pitch")
+        sweeps = [b for b in bursts if 0.4 <= b[1] <= 0.6]
+        self.assertTrue(sweeps, "the loss's half-second tone: %s" % bursts)
+        sweep = sweeps[-1]
+        heard, seen = sweep[0] - blip[0], lost_at - returned
+        # The picture's moments are known to half a capture each; the sound's to 10 ms.
+        self.assertLess(abs(heard - seen), 0.1 + return_error + lost_error + 0.02,
+                        "heard %.3f s apart, seen %.3f s apart" % (heard, seen))
+
+    def test_m_silences_the_next_return(self):
+        server = SoundServer(self)
+        x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
+                               "PULSE_SERVER": "unix:" + server.socket})
+        self.addCleanup(x.stop)
+        x.key("key", "m")
+        lefts = []
+
+        def going_back(screen):
+            found = ball(screen)
+            lefts.append(found[0] if found else None)
+            return len(lefts) > 1 and None not in lefts[-2:] and lefts[-1] < lefts[-2]
+
+        moment(x, going_back, "the red return")
+        time.sleep(0.3)
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+        self.assertEqual(server.bursts(), [], "muted, nothing is heard")
+
+    def test_a_sound_server_that_never_answers_leaves_the_game_playing(self):
+        folder = tempfile.mkdtemp(prefix="zerrit-hanging-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "native")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(8)
+        self.addCleanup(listener.close)
+        held = []
+        threading.Thread(target=lambda: held.extend(iter(lambda: listener.accept()[0], None)),
+                         daemon=True).start()
+        x = XGame(env={"PULSE_SERVER": "unix:" + path, "SDL_AUDIODRIVER": "pulseaudio"})
+        self.addCleanup(x.stop)
+        first = x.capture()
+        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on", bound=5)
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+        self.assertEqual(x.stderr(), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
