@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "platform.h"
 
@@ -61,16 +62,22 @@ Gains pan(double across) {
 }
 
 Sound::Sound() {
-  opener_ = std::thread([this] { open_device(); });
+  opener_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<Sound*>(self)->open_device();
+        return 0;
+      },
+      "zerrit sound", this);
+  if (!opener_) opened_.store(true, std::memory_order_release);  // no thread: no sound
 }
 
 Sound::~Sound() {
   // SDL's audio must be done starting before SDL shuts down around it.
   if (wait_for_opening(std::chrono::seconds(2))) {
-    opener_.join();
+    if (opener_) SDL_WaitThread(opener_, nullptr);
     if (device_) SDL_CloseAudioDevice(device_);
   } else {
-    opener_.detach();  // a server that never answers: the process ends without waiting
+    SDL_DetachThread(opener_);  // a server that never answers: the process ends without it
   }
 }
 

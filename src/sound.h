@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <thread>
 #include <vector>
 
 #include "frame_events.h"
@@ -76,7 +75,7 @@ class Sound {
   std::atomic<bool> opened_{false};  // the opening has come back, device or not
   bool muted_ = false;
   std::size_t tones_started_ = 0;
-  std::thread opener_;
+  SDL_Thread* opener_ = nullptr;  // an SDL thread, so SDL frees what it keeps for it
 };
 
 }  // namespace zerrit
