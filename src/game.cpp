@@ -103,7 +103,8 @@ Game::Game(const GameOptions& options)
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
-      out_(options.out ? *options.out : standard_output_stream_) {
+      out_(options.out ? *options.out : standard_output_stream_),
+      sound(options.sound) {
   if (options.update_window) presenter.update_window = options.update_window;
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get());

@@ -42,6 +42,7 @@ struct GameOptions {
   bool whole_frames = false;      // fill and present the whole picture every frame
   FrameClock::Now now = nullptr;  // the clock's time source; the steady clock when null
   Presenter::UpdateWindow update_window = nullptr;  // SDL's own when null
+  bool sound = true;                                // false: silent, no audio device opened
 };
 
 class Game {

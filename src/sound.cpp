@@ -61,7 +61,11 @@ Gains pan(double across) {
   return {static_cast<float>(1 - place), static_cast<float>(place)};
 }
 
-Sound::Sound() {
+Sound::Sound(bool open) {
+  if (!open) {
+    opened_.store(true, std::memory_order_release);
+    return;
+  }
   opener_ = SDL_CreateThread(
       [](void* self) {
         static_cast<Sound*>(self)->open_device();

@@ -30,9 +30,9 @@ Gains pan(double across);
 
 class Sound {
  public:
-  // Starts opening the audio device; the game plays silently until it is open, and for good
-  // where there is none.
-  Sound();
+  // Starts opening the audio device, unless told not to (a second game in one process, as
+  // tests play); the game plays silently until it is open, and for good where there is none.
+  explicit Sound(bool open = true);
   ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;

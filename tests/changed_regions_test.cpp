@@ -50,7 +50,8 @@ struct Pair {
                .font_path = ZERRIT_TEST_FONT,
                .out = &out,
                .whole_frames = true,
-               .now = whole_clock.source()}) {}
+               .now = whole_clock.source(),
+               .sound = false}) {}  // one audio device for the two
 
   // Both games play one frame on the same events.
   void frame(std::span<const SDL_Event> events) {
