@@ -232,7 +232,8 @@ struct ClockComparison {
 // during the run weighs on both alike. Chunks of two seconds disturbed the game clock's
 // wake-ups (p99 8.40 ms against 8.36 ms); five seconds do not.
 ClockComparison compare_clocks(int frames) {
-  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+  // Silent: the sound has a benchmark of its own (sound_bench.py), with a sound server.
+  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT, .sound = false});
   for (int warm = 0; warm < 20; ++warm) game.run_frame();
   constexpr int kChunk = 5 * zerrit::kFrameCap;
   ClockComparison result;
@@ -267,7 +268,7 @@ struct CostPerFrame {
 // figure is the median over the chunks. Uncapped, the frame-rate
 // label changes nearly every frame and so is rendered again: that is part of the cost.
 CostPerFrame uncapped_against_floor(int frames) {
-  Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT});
+  Game game({.seed = 11, .frame_cap = 0, .font_path = ZERRIT_BENCH_FONT, .sound = false});
   const Uint32 black = SDL_MapRGB(game.screen()->format, 0, 0, 0);
   constexpr int kChunk = 100;
   std::vector<double> floor_chunks, game_chunks;
@@ -306,7 +307,7 @@ struct SizeComparison {
 // chunks. Without a window manager to honour the fullscreen request, the window is given the
 // desktop's size instead: the game's work is the same.
 SizeComparison window_against_fullscreen(int frames) {
-  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT, .sound = false});
   SDL_Window* window = game.window.get();
   SDL_Rect desktop{};
   SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop);
@@ -352,8 +353,8 @@ void print_run(const char* name, const Run& r) {
       name, r.mean_present_fps(), Run::percentile(at_present, 0.5),
       Run::percentile(at_present, 0.99), *std::min_element(at_present.begin(), at_present.end()),
       *std::max_element(at_present.begin(), at_present.end()));
-  std::printf("%s whole system: %.2f %% of one core = game %.2f %% + display server %.2f %%\n", name,
-              r.system_percent(), r.cpu_percent(), r.server_percent());
+  std::printf("%s whole system: %.2f %% of one core = game %.2f %% + display server %.2f %%\n",
+              name, r.system_percent(), r.cpu_percent(), r.server_percent());
 }
 
 }  // namespace
@@ -367,7 +368,7 @@ int main(int argc, char** argv) {
   try {
     double startup_ms = 0;
     {
-      Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+      Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT, .sound = false});
       game.run_frame();
       startup_ms = ms(Clock::now() - process_start);
     }
@@ -391,7 +392,7 @@ int main(int argc, char** argv) {
     const int stall_at = 200;
     Run stalled;
     {
-      Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT});
+      Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT, .sound = false});
       run_chunk(game, stall_at + 121, Pacing::kGameClock, stalled, stall_at);
     }
     const auto after = stalled.intervals_ms.begin() + stall_at + 1;

@@ -15,8 +15,8 @@ zerrit::Game& game() {
   static std::ostringstream out;
   static std::unique_ptr<zerrit::Game> instance = [] {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    return std::make_unique<zerrit::Game>(
-        zerrit::GameOptions{.seed = 1, .frame_cap = 0, .font_path = ZERRIT_FUZZ_FONT, .out = &out});
+    return std::make_unique<zerrit::Game>(zerrit::GameOptions{
+        .seed = 1, .frame_cap = 0, .font_path = ZERRIT_FUZZ_FONT, .out = &out, .sound = false});
   }();
   out.str("");
   return *instance;
