@@ -11,9 +11,8 @@ import threading
 import time
 import unittest
 
-from e2e_test import ball, lost
+from e2e_test import FIELD, ball, lost
 from window_test import field_differs
-from e2e_test import FIELD
 from xgame import XGame
 
 RATE = 48000
@@ -86,6 +85,18 @@ class SoundServer:
                 max(map(abs, right[start:end])), rate)
 
 
+def going_back():
+    """A condition on captures: the ball, seen in two captures in a row, moved left."""
+    lefts = []
+
+    def condition(screen):
+        found = ball(screen)
+        lefts.append(found[0] if found else None)
+        return len(lefts) > 1 and None not in lefts[-2:] and lefts[-1] < lefts[-2]
+
+    return condition
+
+
 def moment(x, condition, what, bound=30):
     """When the picture first showed condition: the middle of the last capture without it
     and the first with it, and half the time between them."""
@@ -107,14 +118,7 @@ class Sounds(unittest.TestCase):
         x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
                                "PULSE_SERVER": "unix:" + server.socket})
         self.addCleanup(x.stop)
-        lefts = []
-
-        def going_back(screen):
-            found = ball(screen)
-            lefts.append(found[0] if found else None)
-            return len(lefts) > 1 and None not in lefts[-2:] and lefts[-1] < lefts[-2]
-
-        returned, return_error = moment(x, going_back, "the red return")
+        returned, return_error = moment(x, going_back(), "the red return")
         lost_at, lost_error = moment(x, lost, "the loss")
         time.sleep(1)  # the whole falling tone
         x.close_request()
@@ -138,14 +142,7 @@ class Sounds(unittest.TestCase):
                                "PULSE_SERVER": "unix:" + server.socket})
         self.addCleanup(x.stop)
         x.key("key", "m")
-        lefts = []
-
-        def going_back(screen):
-            found = ball(screen)
-            lefts.append(found[0] if found else None)
-            return len(lefts) > 1 and None not in lefts[-2:] and lefts[-1] < lefts[-2]
-
-        moment(x, going_back, "the red return")
+        moment(x, going_back(), "the red return")
         time.sleep(0.3)
         x.close_request()
         self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
