@@ -87,16 +87,25 @@ def parse_xwd(data):
     header_size, width, height = header[0], header[4], header[5]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
     masks, ncolors = header[14:17], header[19]
-    if bits_per_pixel not in (16, 32):
-        raise RuntimeError("expected a 16- or 32-bit capture, not %d" % bits_per_pixel)
+    if bits_per_pixel not in (16, 24, 32):
+        raise RuntimeError("expected a 16-, 24- or 32-bit capture, not %d" % bits_per_pixel)
     offset = header_size + ncolors * 12
-    values = array.array("I" if bits_per_pixel == 32 else "H")
-    if values.itemsize * 8 != bits_per_pixel:
-        values = array.array("L" if bits_per_pixel == 32 else "H")
     per_line = bytes_per_line * 8 // bits_per_pixel
-    values.frombytes(data[offset:offset + height * bytes_per_line])
-    if (byte_order == 0) != (sys.byteorder == "little"):
-        values.byteswap()
+    if bits_per_pixel == 24:
+        # xwd reads a window holding windows of other visuals (as a window manager's frame
+        # may, mid-change) three bytes a pixel.
+        order = "little" if byte_order == 0 else "big"
+        raw = data[offset:offset + height * bytes_per_line]
+        values = array.array("I", (int.from_bytes(raw[y * bytes_per_line + 3 * x:
+                                                      y * bytes_per_line + 3 * x + 3], order)
+                                   for y in range(height) for x in range(per_line)))
+    else:
+        values = array.array("I" if bits_per_pixel == 32 else "H")
+        if values.itemsize * 8 != bits_per_pixel:
+            values = array.array("L" if bits_per_pixel == 32 else "H")
+        values.frombytes(data[offset:offset + height * bytes_per_line])
+        if (byte_order == 0) != (sys.byteorder == "little"):
+            values.byteswap()
     if per_line != width:
         values = array.array(values.typecode, b"".join(
             values[y * per_line:y * per_line + width].tobytes() for y in range(height)))
