@@ -1,5 +1,5 @@
-// What the desktop hands the game at start-up: its standard descriptors, a display, the font
-// file and the environment. Each is checked before the game relies on it.
+// What the desktop hands the game at start-up: a display and the environment, each checked
+// before the game relies on it. What differs by system is in platform.h.
 #pragma once
 
 #include <SDL.h>
@@ -9,20 +9,9 @@
 
 namespace zerrit {
 
-// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no file or
-// connection opened later (the X connection among them) takes a standard stream's number.
-void reserve_standard_descriptors();
-
 // Starts SDL's video on a driver that shows a window: the one the user named in
 // SDL_VIDEODRIVER, or else X11 or Wayland. Throws when there is no display to show it on.
 void start_video();
-
-// Whether libdecor has a plugin to draw window decorations with on Wayland.
-bool has_decoration_plugin();
-
-// Opens a regular file for reading without ever blocking; a FIFO, a device, a socket or a
-// folder under that name is refused. `shown_as` names the file in the error.
-SDL_RWops* open_regular_file(const char* path, const std::string& shown_as);
 
 inline constexpr const char* kSeedVariable = "ZERRIT_SEED";
 

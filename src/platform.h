@@ -1,10 +1,24 @@
 // The few things that differ from one operating system to another, each behind one call.
 #pragma once
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace zerrit::platform {
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no file or
+// connection opened later (the X connection among them) takes a standard stream's number.
+void reserve_standard_descriptors();
+
+// Opens a regular file for reading without ever blocking; a FIFO, a device, a socket or a
+// folder under that name is refused. `shown_as` names the file in the error.
+SDL_RWops* open_regular_file(const char* path, const std::string& shown_as);
+
+// Whether libdecor has a plugin to draw window decorations with on Wayland.
+bool has_decoration_plugin();
 
 // Sleeps until the steady clock reaches deadline, however often the sleep is interrupted.
 void sleep_until(std::chrono::steady_clock::time_point deadline);

@@ -1,6 +1,9 @@
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,10 +11,68 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "platform.h"
+#include "sdl_handles.h"
 
 namespace zerrit::platform {
+namespace {
+
+bool is_set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+}  // namespace
+
+void reserve_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is this one: the lower ones are open.
+    const int placeholder = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (placeholder != fd && placeholder != -1) close(placeholder);
+  }
+}
+
+SDL_RWops* open_regular_file(const char* path, const std::string& shown_as) {
+  // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1) fail("opening the font file " + shown_as, std::strerror(errno));
+  struct stat about {};
+  if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+    close(fd);
+    fail("opening the font file " + shown_as, "not a regular file");
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    fail("opening the font file " + shown_as, std::strerror(errno));
+  }
+  SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+  if (!stream) {
+    std::fclose(file);
+    fail("opening the font file " + shown_as, SDL_GetError());
+  }
+  return stream;
+}
+
+bool has_decoration_plugin() {
+  const char* folder =
+      is_set("LIBDECOR_PLUGIN_DIR") ? std::getenv("LIBDECOR_PLUGIN_DIR") : ZERRIT_LIBDECOR_PLUGINS;
+  DIR* plugins = opendir(folder);
+  if (!plugins) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(plugins)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > 3 && name.substr(name.size() - 3) == ".so") found = true;
+  }
+  closedir(plugins);
+  return found;
+}
 
 void sleep_until(std::chrono::steady_clock::time_point deadline) {
   // steady_clock is CLOCK_MONOTONIC; an absolute wait is immune to how long the call takes.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "desktop.h"
 #include "game_state.h"
+#include "platform.h"
 #include "window_system.h"
 
 namespace zerrit {
@@ -308,7 +308,7 @@ void Presenter::show_on_wayland(std::span<const SDL_Rect> changed) {
 }
 
 bool Presenter::lacks_decorations() const {
-  return wayland_ && !has_decoration_plugin() && !wayland_->compositor_decorates();
+  return wayland_ && !platform::has_decoration_plugin() && !wayland_->compositor_decorates();
 }
 
 std::string Presenter::lost_connection() const {
