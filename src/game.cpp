@@ -189,11 +189,7 @@ void Game::handle(const SDL_Event& event) {
                          (event.key.keysym.mod & KMOD_ALT) != 0;
   if (fresh_press(event, SDLK_F11) || alt_enter) presenter.toggle_fullscreen();
   if (fresh_press(event, SDLK_ESCAPE)) presenter.leave_fullscreen();
-  // M by its place, and by its letter where a layout puts M elsewhere, as P.
-  if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
-      (event.key.keysym.scancode == SDL_SCANCODE_M || event.key.keysym.sym == SDLK_m)) {
-    sound.toggle_mute();
-  }
+  if (fresh_press_of(event, SDL_SCANCODE_M, SDLK_m)) sound.toggle_mute();
   sound.handle(event);
   handle_play_event(state, event);
   gamepads.handle(state, event);

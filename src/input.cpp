@@ -95,6 +95,11 @@ void resume(GameState& state) {
   state.waiting_count = 0;
 }
 
+bool fresh_press_of(const SDL_Event& event, SDL_Scancode place, SDL_Keycode letter) {
+  return event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+         (event.key.keysym.scancode == place || event.key.keysym.sym == letter);
+}
+
 void ask_for_new_game(GameState& state) {
   if (state.lost) restart(state);
 }

@@ -24,6 +24,10 @@ void resume(GameState& state);
 // Space, or a controller's A, B or Start: after a loss, a new game.
 void ask_for_new_game(GameState& state);
 
+// A key press, not a repeat, of the key at this place, or of the key typing this letter where
+// a layout puts it elsewhere (P and M go by both).
+bool fresh_press_of(const SDL_Event& event, SDL_Scancode place, SDL_Keycode letter);
+
 // Stage 10 of a frame, for one event: close request, paddle keys, Space after a loss. Paddle
 // keys are matched by their place on the keyboard (where W and S sit on a US layout), not by
 // the letter they type: they were chosen for being one above the other.

@@ -18,16 +18,10 @@ bool out_of_play(const SDL_Event& event) {
                                            event.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
-// P by its place, and by its letter where a layout puts P elsewhere.
-bool is_p(const SDL_Keysym& key) {
-  return key.scancode == SDL_SCANCODE_P || key.sym == SDLK_p;
-}
-
 }  // namespace
 
 void handle_play_event(GameState& state, const SDL_Event& event) {
-  const bool press = event.type == SDL_KEYDOWN && event.key.repeat == 0;
-  if (press && is_p(event.key.keysym)) {
+  if (fresh_press_of(event, SDL_SCANCODE_P, SDLK_p)) {
     if (state.paused) {
       resume(state);
     } else {

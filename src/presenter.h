@@ -52,8 +52,6 @@ class Presenter {
   // The window shows something else than the last frame (an expose, a new size).
   bool needs_whole_present() const { return surface_stale_ || contents_unknown_; }
 
-  // Whether the picture goes through a renderer rather than the window's own pixels.
-  bool through_renderer() const { return renderer_ != nullptr; }
   // On Wayland without libdecor's plugin, a compositor that draws no decorations either
   // leaves the window without a title bar or close button.
   bool lacks_decorations() const;

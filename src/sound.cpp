@@ -119,11 +119,15 @@ bool Sound::wait_for_opening(std::chrono::milliseconds at_most) const {
   return true;
 }
 
-void Sound::start(Tone tone, Gains gains) {
+void Sound::push(const Command& command) {
   const std::size_t written = written_.load(std::memory_order_relaxed);
   if (written - read_.load(std::memory_order_acquire) == commands_.size()) return;  // full
-  commands_[written % commands_.size()] = {static_cast<int>(tone), gains};
+  commands_[written % commands_.size()] = command;
   written_.store(written + 1, std::memory_order_release);
+}
+
+void Sound::start(Tone tone, Gains gains) {
+  push({static_cast<int>(tone), gains});
   ++tones_started_;
 }
 
@@ -142,11 +146,7 @@ void Sound::play(const FrameEvents& events) {
 }
 
 void Sound::silence() {
-  if (!ready_.load(std::memory_order_acquire)) return;
-  const std::size_t written = written_.load(std::memory_order_relaxed);
-  if (written - read_.load(std::memory_order_acquire) == commands_.size()) return;
-  commands_[written % commands_.size()] = {-1, {}};
-  written_.store(written + 1, std::memory_order_release);
+  if (ready_.load(std::memory_order_acquire)) push({-1, {}});
 }
 
 void Sound::toggle_mute() {

@@ -63,6 +63,7 @@ class Sound {
   };
   void open_device();
   void start(Tone tone, Gains gains);
+  void push(const Command& command);
   static void mix(void* self, Uint8* stream, int bytes);
 
   std::array<std::vector<float>, static_cast<std::size_t>(Tone::kCount)> tones_;

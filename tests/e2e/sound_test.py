@@ -4,6 +4,7 @@ records what the game played, beside the real window under Xvfb."""
 import array
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -13,14 +14,15 @@ import unittest
 
 from e2e_test import FIELD, ball, lost
 from window_test import field_differs
-from xgame import XGame
+from xgame import XGame, end, end_with_parent
 
 RATE = 48000
 WINDOW = RATE // 100  # 10 ms
 
 
 class SoundServer:
-    """PulseAudio in a folder of its own, with a null sink whose monitor is recorded."""
+    """PulseAudio in a folder of its own, with a null sink whose monitor is recorded; both end
+    with the test's process, even one killed on a timeout."""
 
     def __init__(self, test):
         self.folder = tempfile.mkdtemp(prefix="zerrit-pulse-")
@@ -30,8 +32,9 @@ class SoundServer:
         self.server = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
              "--load=module-null-sink sink_name=zerrit", "--load=module-native-protocol-unix"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        test.addCleanup(self._end, self.server)
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=lambda: end_with_parent(signal.SIGTERM))
+        test.addCleanup(end, self.server, signal.SIGTERM)
         self.socket = os.path.join(self.folder, "pulse", "native")
         for _ in range(400):
             if os.path.exists(self.socket) and subprocess.run(
@@ -45,23 +48,14 @@ class SoundServer:
         with open(self.recording, "wb") as out:
             self.recorder = subprocess.Popen(
                 ["parec", "-d", "zerrit.monitor", "--format=s16le", "--rate=%d" % RATE,
-                 "--channels=2", "--raw"], env=self.env, stdout=out)
-        test.addCleanup(self._end, self.recorder)
-
-    @staticmethod
-    def _end(process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+                 "--channels=2", "--raw"], env=self.env, stdout=out,
+                preexec_fn=lambda: end_with_parent(signal.SIGTERM))
+        test.addCleanup(end, self.recorder, signal.SIGTERM)
 
     def bursts(self):
         """What the sink played, as bursts of sound: (start s, length s, left peak, right
         peak, sign changes a second), timed from the first sample the game's stream played."""
-        self._end(self.recorder)
+        end(self.recorder, signal.SIGTERM)
         with open(self.recording, "rb") as f:
             samples = array.array("h", f.read())
         left, right = samples[0::2], samples[1::2]

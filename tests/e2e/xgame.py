@@ -32,6 +32,17 @@ def end_with_parent(ending):
     _LIBC.prctl(_PR_SET_PDEATHSIG, int(ending), 0, 0, 0)
 
 
+def end(process, ending):
+    """Sends ending to a process still running, then waits; kills it if it does not end."""
+    if process.poll() is None:
+        process.send_signal(ending)
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Screen:
     """One capture of the window, kept as packed 0xRRGGBB values, one a pixel."""
 
@@ -249,13 +260,7 @@ class XGame:
     @staticmethod
     def _end(process):
         # The server ends on SIGTERM, removing its lock and socket; anything else is killed.
-        if process.poll() is None:
-            process.send_signal(signal.SIGTERM if process.args[0] == "Xvfb" else signal.SIGKILL)
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        end(process, signal.SIGTERM if process.args[0] == "Xvfb" else signal.SIGKILL)
 
     def _start_window_manager(self):
         log_path = os.path.join(self.folder, "openbox.log")
