@@ -41,7 +41,7 @@ def crop(screen, corner):
 
 
 def without_pointer(screen):
-    """The capture with weston's own pointer, resting in the top-left corner, painted out."""
+    """The capture with weston's own pointer, put in the top-left corner, painted out."""
     values = list(screen.values)
     for y in range(32):
         values[y * screen.width:y * screen.width + 32] = [0] * 32
@@ -58,7 +58,7 @@ class Weston:
                                 "--socket=zerrit", "--width=%d" % OUTPUT[0],
                                 "--height=%d" % OUTPUT[1], "--idle-time=0"),
                        wait_for_window=False, screen="1920x1200",
-                       env={"XDG_RUNTIME_DIR": self.runtime})
+                       env={"XDG_RUNTIME_DIR": self.runtime}, pointer=(0, 0))
         test.addCleanup(self.stop)
         self.weston = self.x.game
         deadline = time.monotonic() + 60

@@ -196,20 +196,20 @@ class XGame:
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
                  screen="1280x720", window_manager=False, wait_for_window=True, depth=24,
-                 window_size="1280x720", stdout=None):
+                 window_size="1280x720", stdout=None, pointer=None):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
         try:
             self._begin(command, with_font, seed, detached, env, screen, window_manager,
-                        wait_for_window, depth, window_size, stdout)
+                        wait_for_window, depth, window_size, stdout, pointer)
         except BaseException:
             # A test registers its clean-up only once this returns: nothing may be left behind.
             self.stop()
             raise
 
     def _begin(self, command, with_font, seed, detached, env, screen, window_manager,
-               wait_for_window, depth, window_size, stdout):
+               wait_for_window, depth, window_size, stdout, pointer):
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
         number = self._start_server(screen, depth)
@@ -218,6 +218,9 @@ class XGame:
         self.env.update(env or {})
         if window_manager:
             self._start_window_manager()
+        if pointer:
+            # Where the command's windows first meet the pointer (a compositor draws its own).
+            self.run("xdotool", "mousemove", str(pointer[0]), str(pointer[1]), timeout=10)
         self.stdout_path = os.path.join(self.folder, "stdout.txt")
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
