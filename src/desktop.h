@@ -1,17 +1,9 @@
-// What the desktop hands the game at start-up: a display and the environment, each checked
-// before the game relies on it. What differs by system is in platform.h.
+// What the environment asks of a run, checked before the game relies on it.
 #pragma once
 
-#include <SDL.h>
-
 #include <optional>
-#include <string>
 
 namespace zerrit {
-
-// Starts SDL's video on a driver that shows a window: the one the user named in
-// SDL_VIDEODRIVER, or else X11 or Wayland. Throws when there is no display to show it on.
-void start_video();
 
 inline constexpr const char* kSeedVariable = "ZERRIT_SEED";
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <random>
+#include <streambuf>
+#include <string>
 #include <string_view>
 
 #include "desktop.h"
@@ -61,6 +62,24 @@ WindowPtr open_window() {
   return window;
 }
 
+// Hands each whole line written to it to the player, the way the system tells them.
+class PlayerLines : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (c == '\n') {
+      platform::tell_player(line_);
+      line_.clear();
+    } else {
+      line_ += traits_type::to_char_type(c);
+    }
+    return c;
+  }
+
+ private:
+  std::string line_;
+};
+
 bool fresh_press(const SDL_Event& event, SDL_Keycode key) {
   return event.type == SDL_KEYDOWN && event.key.repeat == 0 && event.key.keysym.sym == key;
 }
@@ -79,7 +98,7 @@ SdlSession::SdlSession() {
     fail("starting SDL", SDL_GetError());
   }
   try {
-    start_video();
+    platform::start_video();
   } catch (const PlatformError&) {
     SDL_Quit();
     throw;
@@ -109,8 +128,9 @@ Game::Game(const GameOptions& options)
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get());
   if (presenter.lacks_decorations()) {
-    std::cerr << "zerrit: the window has no title bar or close button here: Debian's "
-                 "libdecor-0-plugin-1-cairo draws them\n";
+    platform::tell_player(
+        "zerrit: the window has no title bar or close button here: Debian's "
+        "libdecor-0-plugin-1-cairo draws them");
   }
 }
 
@@ -219,14 +239,16 @@ int run_game(const GameOptions& options, std::ostream& errors) {
 }
 
 int run_game() {
+  PlayerLines lines;
+  std::ostream errors(&lines);
   std::optional<unsigned> seed;
   try {
     seed = seed_from_environment();
   } catch (const PlatformError& error) {
-    std::cerr << "zerrit: " << error.what() << '\n';
+    errors << "zerrit: " << error.what() << '\n';
     return 1;
   }
-  return run_game({.seed = seed ? *seed : std::random_device{}()}, std::cerr);
+  return run_game({.seed = seed ? *seed : std::random_device{}()}, errors);
 }
 
 }  // namespace zerrit

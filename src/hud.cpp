@@ -20,7 +20,7 @@ constexpr int kFieldCentreX = 640;
 constexpr int kFieldCentreY = (kFieldTop + kFieldBottom) / 2;
 
 FontPtr open_font(const char* path, int size) {
-  FontPtr opened{TTF_OpenFontRW(platform::open_regular_file(path, kFontFile), 1, size)};
+  FontPtr opened{TTF_OpenFontRW(platform::open_font_file(path, kFontFile), 1, size)};
   if (!opened) fail(std::string("opening the font file ") + kFontFile, TTF_GetError());
   return opened;
 }

@@ -1,5 +1,3 @@
-#include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -12,33 +10,27 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <iostream>
 
 #include "platform.h"
 #include "sdl_handles.h"
 
 namespace zerrit::platform {
-namespace {
-
-bool is_set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-}  // namespace
-
-void reserve_standard_descriptors() {
+void prepare_process() {
+  // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no file or
+  // connection opened later (the X connection among them) takes a standard stream's number.
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // open() takes the lowest free number, which is this one: the lower ones are open.
     const int placeholder = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (placeholder != fd && placeholder != -1) close(placeholder);
   }
+  // A reader that went away must not end the program: writing just fails from then on.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
-SDL_RWops* open_regular_file(const char* path, const std::string& shown_as) {
+SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd == -1) fail("opening the font file " + shown_as, std::strerror(errno));
@@ -60,20 +52,6 @@ SDL_RWops* open_regular_file(const char* path, const std::string& shown_as) {
   return stream;
 }
 
-bool has_decoration_plugin() {
-  const char* folder =
-      is_set("LIBDECOR_PLUGIN_DIR") ? std::getenv("LIBDECOR_PLUGIN_DIR") : ZERRIT_LIBDECOR_PLUGINS;
-  DIR* plugins = opendir(folder);
-  if (!plugins) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(plugins)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > 3 && name.substr(name.size() - 3) == ".so") found = true;
-  }
-  closedir(plugins);
-  return found;
-}
-
 void sleep_until(std::chrono::steady_clock::time_point deadline) {
   // steady_clock is CLOCK_MONOTONIC; an absolute wait is immune to how long the call takes.
   const auto since_epoch = deadline.time_since_epoch();
@@ -90,10 +68,6 @@ void use_precise_timers() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
-void ignore_broken_pipes() {
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
 long write_standard_output_now(const char* bytes, std::size_t count) {
   // Standard output's descriptor is shared with whoever started the game, so it is not made
   // non-blocking; a write no larger than PIPE_BUF where poll finds room does not wait.
@@ -107,19 +81,9 @@ long write_standard_output_now(const char* bytes, std::size_t count) {
   return errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
 
-namespace {
-void say_nothing(const char*, int, const char*, int, const char*, ...) {}
-}  // namespace
-
-void quiet_sound_libraries() {
-  // SDL opens ALSA by this name itself; the handle stays open, as SDL's does.
-  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!alsa) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
-    set(say_nothing);
-  }
+void tell_player(const std::string& line) {
+  // One write, so that the line is never split by another process's output.
+  std::cerr << (line + '\n') << std::flush;
 }
 
 }  // namespace zerrit::platform

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "game_state.h"
-#include "platform.h"
 #include "window_system.h"
 
 namespace zerrit {
@@ -57,7 +56,7 @@ Presenter::Presenter(SDL_Window* window) : window_(window) {
   window_surface_ = SDL_GetWindowSurface(window_);
   if (window_surface_) {
     take_window_surface();
-  } else if ((wayland_ = WaylandBuffers::open(window_))) {
+  } else if ((buffers_ = open_window_buffers(window_))) {
     own_picture_ = make_surface(kWindowWidth, kWindowHeight, SDL_PIXELFORMAT_RGB888);
     picture_ = own_picture_.get();
     surface_stale_ = true;
@@ -279,20 +278,20 @@ void Presenter::show_through_renderer(std::span<const SDL_Rect> regions) {
   SDL_RenderPresent(renderer_);
 }
 
-void Presenter::show_on_wayland(std::span<const SDL_Rect> changed) {
+void Presenter::show_in_own_buffers(std::span<const SDL_Rect> changed) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
   const SDL_Rect& at = scale_.destination;
   if (surface_stale_ || contents_unknown_ || width != at.w + 2 * at.x ||
       height != at.h + 2 * at.y) {
     set_scale(width, height);
-    wayland_->note_everything_changed();
+    buffers_->note_everything_changed();
     surface_stale_ = contents_unknown_ = false;
   }
-  wayland_->note_changed(changed);
+  buffers_->note_changed(changed);
   std::span<const SDL_Rect> stale;
   bool everything = false;
-  SDL_Surface* buffer = wayland_->free_buffer(width, height, stale, everything);
+  SDL_Surface* buffer = buffers_->free_buffer(width, height, stale, everything);
   if (!buffer) return;  // all still with the compositor: what changed waits for a free one
   window_surface_ = buffer;
   scaled_regions_.clear();
@@ -304,20 +303,20 @@ void Presenter::show_on_wayland(std::span<const SDL_Rect> changed) {
     for (const SDL_Rect& region : stale) scaled_regions_.push_back(scale_into_window(region));
   }
   note_present();
-  wayland_->show(scaled_regions_);
+  buffers_->show(scaled_regions_);
 }
 
 bool Presenter::lacks_decorations() const {
-  return wayland_ && !platform::has_decoration_plugin() && !wayland_->compositor_decorates();
+  return buffers_ && buffers_->lacks_decorations();
 }
 
 std::string Presenter::lost_connection() const {
-  return wayland_ ? wayland_->lost_connection() : std::string();
+  return buffers_ ? buffers_->lost_connection() : std::string();
 }
 
 void Presenter::present(std::span<const SDL_Rect> changed) {
-  if (wayland_) {
-    show_on_wayland(changed);
+  if (buffers_) {
+    show_in_own_buffers(changed);
     return;
   }
   if (renderer_) {

@@ -1,10 +1,10 @@
 // Shows the game's fixed 1280 × 720 picture in a window of any size, scaled by nearest
 // neighbour to the largest size that keeps its aspect, centred between black bars. The game
 // never sees the window's size. Three roads lead to the window, chosen once: where the window
-// has pixels of its own (X11 at 15, 16 and 24 bits), the picture is drawn straight into them
-// at 1280 × 720 and scaled into them at other sizes; on Wayland it is scaled into buffers of
-// shared memory handed to the compositor; elsewhere (a 30-bit X screen) it goes through a
-// renderer's streaming texture, which the renderer scales.
+// has pixels of its own (X11 at 15, 16 and 24 bits, Windows), the picture is drawn straight
+// into them at 1280 × 720 and scaled into them at other sizes; where the window system wants
+// buffers of the window's own (Wayland), it is scaled into those; elsewhere (a 30-bit X screen) it
+// goes through a renderer's streaming texture, which the renderer scales.
 #pragma once
 
 #include <SDL.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "sdl_handles.h"
-#include "wayland_buffers.h"
+#include "window_buffers.h"
 
 namespace zerrit {
 
@@ -52,8 +52,8 @@ class Presenter {
   // The window shows something else than the last frame (an expose, a new size).
   bool needs_whole_present() const { return surface_stale_ || contents_unknown_; }
 
-  // On Wayland without libdecor's plugin, a compositor that draws no decorations either
-  // leaves the window without a title bar or close button.
+  // Nothing gives the window a title bar or close button (Wayland without libdecor's plugin,
+  // on a compositor that draws none).
   bool lacks_decorations() const;
   // Where the display connection failed, what it was; empty while it works or where unknown.
   std::string lost_connection() const;
@@ -75,7 +75,7 @@ class Presenter {
   void take_window_surface();
   void set_scale(int width, int height);
   void show_through_renderer(std::span<const SDL_Rect> regions);
-  void show_on_wayland(std::span<const SDL_Rect> regions);
+  void show_in_own_buffers(std::span<const SDL_Rect> regions);
   // Scales a region of the game's picture into the window; returns where it landed.
   SDL_Rect scale_into_window(const SDL_Rect& area);
   void show(std::span<const SDL_Rect> regions, bool may_retry);
@@ -88,7 +88,7 @@ class Presenter {
   SDL_Surface* window_surface_ = nullptr;  // owned by the window
   SDL_Renderer* renderer_ = nullptr;       // owned here; the texture with it
   SDL_Texture* texture_ = nullptr;
-  std::unique_ptr<WaylandBuffers> wayland_;
+  std::unique_ptr<WindowBuffers> buffers_;
   SurfacePtr own_picture_;  // only while the window is not 1280 × 720
   SDL_Surface* picture_ = nullptr;
   Scale scale_{};

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform.h"
+#include "sound_libraries.h"
 
 namespace zerrit {
 namespace {
@@ -91,7 +91,7 @@ void Sound::open_device() {
   }
   // No device, a failing driver, a server that says no: the game plays silently. There is
   // nothing for the player to mend, so nothing is said.
-  platform::quiet_sound_libraries();
+  quiet_sound_libraries();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
     wanted.freq = kRate;

@@ -1,6 +1,7 @@
 #include "wayland_buffers.h"
 
 #include <SDL_syswm.h>
+#include <dirent.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace zerrit {
 namespace {
@@ -28,6 +30,23 @@ void on_global_remove(void*, wl_registry*, uint32_t) {}
 constexpr wl_registry_listener kRegistryListener{on_global, on_global_remove};
 
 }  // namespace
+
+bool libdecor_has_plugin() {
+  const char* folder = std::getenv("LIBDECOR_PLUGIN_DIR");
+  DIR* plugins = opendir(folder && *folder ? folder : ZERRIT_LIBDECOR_PLUGINS);
+  if (!plugins) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(plugins)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > 3 && name.substr(name.size() - 3) == ".so") found = true;
+  }
+  closedir(plugins);
+  return found;
+}
+
+std::unique_ptr<WindowBuffers> open_window_buffers(SDL_Window* window) {
+  return WaylandBuffers::open(window);
+}
 
 std::unique_ptr<WaylandBuffers> WaylandBuffers::open(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -143,6 +162,10 @@ void WaylandBuffers::show(std::span<const SDL_Rect> regions) {
   }
   wl_surface_commit(surface_);
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_connection());
+}
+
+bool WaylandBuffers::lacks_decorations() const {
+  return !libdecor_has_plugin() && !compositor_decorates_;
 }
 
 std::string WaylandBuffers::lost_connection() const {

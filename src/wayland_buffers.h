@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sdl_handles.h"
+#include "window_buffers.h"
 
 struct wl_buffer;
 struct wl_display;
@@ -19,31 +20,25 @@ struct wl_surface;
 
 namespace zerrit {
 
-class WaylandBuffers {
+// Whether libdecor has a plugin to draw window decorations with.
+bool libdecor_has_plugin();
+
+class WaylandBuffers : public WindowBuffers {
  public:
   // For a Wayland window: its buffers; none for a window of any other system.
   static std::unique_ptr<WaylandBuffers> open(SDL_Window* window);
-  ~WaylandBuffers();
+  ~WaylandBuffers() override;
   WaylandBuffers(const WaylandBuffers&) = delete;
   WaylandBuffers& operator=(const WaylandBuffers&) = delete;
 
-  // A buffer of this size that the compositor has let go of, to draw into; null when every
-  // buffer is still in the compositor's hands. `stale` gets what is out of date in it: the
-  // regions noted since it was last shown, or everything (true) for a new buffer.
   SDL_Surface* free_buffer(int width, int height, std::span<const SDL_Rect>& stale,
-                           bool& everything);
-  // Notes a frame's changed regions (in the buffer's pixels) against every buffer.
-  void note_changed(std::span<const SDL_Rect> regions);
-  void note_everything_changed();
-  // Hands the buffer last given by free_buffer to the compositor, damaged where regions say.
-  // Throws when the display connection is gone.
-  void show(std::span<const SDL_Rect> regions);
-
-  // Whether the compositor draws window decorations when a window asks for them.
-  bool compositor_decorates() const { return compositor_decorates_; }
-
-  // Where the display connection failed, what the compositor was called; empty while it works.
-  std::string lost_connection() const;
+                           bool& everything) override;
+  void note_changed(std::span<const SDL_Rect> regions) override;
+  void note_everything_changed() override;
+  void show(std::span<const SDL_Rect> regions) override;
+  // Without libdecor's plugin, only a compositor that draws decorations gives any.
+  bool lacks_decorations() const override;
+  std::string lost_connection() const override;
 
  private:
   struct Buffer {

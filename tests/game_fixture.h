@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
+#include "environment.h"
 #include "game.h"
 #include "pixels.h"
 
@@ -16,7 +16,7 @@ class RealGame : public ::testing::Test {
  protected:
   void SetUp() override {
     // SDL's silent audio driver, so that sound opens the same everywhere.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    set_environment("SDL_AUDIODRIVER", "dummy");
     game = std::make_unique<Game>(
         GameOptions{.seed = 3, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out});
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "desktop.h"
+#include "environment.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
@@ -27,11 +27,7 @@ TEST(Seed, AWholeNumberFixesItUnsetOrEmptyLeavesItFreeAnythingElseIsRefused) {
       {"-1", std::nullopt, true},
   };
   for (const SeedCase& c : cases) {
-    if (c.value) {
-      setenv(kSeedVariable, c.value, 1);
-    } else {
-      unsetenv(kSeedVariable);
-    }
+    testing::set_environment(kSeedVariable, c.value);
     const char* shown = c.value ? c.value : "(unset)";
     if (c.refused) {
       EXPECT_THROW(seed_from_environment(), PlatformError) << shown;
@@ -39,7 +35,7 @@ TEST(Seed, AWholeNumberFixesItUnsetOrEmptyLeavesItFreeAnythingElseIsRefused) {
       EXPECT_EQ(seed_from_environment(), c.seed) << shown;
     }
   }
-  unsetenv(kSeedVariable);
+  testing::set_environment(kSeedVariable, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// Starting video on a Linux desktop: X11 where DISPLAY is set, else Wayland.
+#include <cstdlib>
+#include <string>
+
+#include "platform.h"
+#include "sdl_handles.h"
+#include "wayland_buffers.h"
+
+namespace zerrit::platform {
+namespace {
+
+bool is_set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+bool start_video_on(const char* driver) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+}  // namespace
+
+void start_video() {
+  if (is_set("SDL_VIDEODRIVER")) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("starting SDL's video", SDL_GetError());
+    return;
+  }
+  // SDL would otherwise fall back to a driver that shows nothing and play on unseen. Wayland
+  // is only tried where its runtime folder is set: libwayland complains on stderr otherwise.
+  std::string tried;
+  if (is_set("DISPLAY")) {
+    if (start_video_on("x11")) return;
+    tried = std::string("cannot reach DISPLAY=") + std::getenv("DISPLAY");
+  } else {
+    tried = "DISPLAY is not set";
+  }
+  const char* wayland = is_set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
+  if (is_set("XDG_RUNTIME_DIR")) {
+    // Without libdecor's plugin, libdecor says so in two lines and draws nothing: SDL then
+    // asks the compositor for decorations instead, and the game says the one thing needed.
+    if (!libdecor_has_plugin()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    if (start_video_on("wayland")) return;
+    tried += std::string(", and cannot reach the Wayland display ") + wayland;
+  } else if (is_set("WAYLAND_DISPLAY")) {
+    tried += std::string(", and WAYLAND_DISPLAY=") + wayland + " has no XDG_RUNTIME_DIR to be in";
+  }
+  fail("no display to show the window on", tried.c_str());
+}
+
+}  // namespace zerrit::platform
