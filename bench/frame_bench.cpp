@@ -2,18 +2,12 @@
 // It uses the video driver SDL picks (SDL_VIDEODRIVER), so it measures a real X window
 // under Xvfb as well as the offscreen driver.
 #include <SDL.h>
-#include <dirent.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,28 +15,7 @@
 
 #include "frame_clock.h"
 #include "game.h"
-
-// Every allocation in the process, SDL's and the C library's included.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void __libc_free(void*);
-static std::atomic<long long> allocations{0};
-extern "C" void* malloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(pointer, size);
-}
-extern "C" void free(void* pointer) {
-  __libc_free(pointer);
-}
+#include "measures.h"
 
 namespace {
 
@@ -50,43 +23,17 @@ using Clock = std::chrono::steady_clock;
 using zerrit::Game;
 using zerrit::GameOptions;
 
+long long allocations_so_far() {
+  return measures::allocations().value_or(0);
+}
 double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec * 1e-9;
+  return measures::process_cpu_seconds();
 }
-
-// CPU time of every thread of a process, from the scheduler's own count in nanoseconds.
-double process_cpu_seconds(const std::string& pid) {
-  const std::string tasks = "/proc/" + pid + "/task";
-  double total = 0;
-  if (DIR* folder = opendir(tasks.c_str())) {
-    while (const dirent* entry = readdir(folder)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
-      unsigned long long on_cpu_ns = 0;
-      if (schedstat >> on_cpu_ns) total += on_cpu_ns * 1e-9;
-    }
-    closedir(folder);
-  }
-  return total;
-}
-
-// The display server the game's window lives on: the one ZERRIT_BENCH_SERVER_PID names (a
-// Wayland compositor, say), or the X server by its lock file; empty without one.
-std::string x_server_pid() {
-  if (const char* named = std::getenv("ZERRIT_BENCH_SERVER_PID")) return named;
-  const char* display = std::getenv("DISPLAY");
-  if (!display || display[0] != ':') return "";
-  std::ifstream lock(std::string("/tmp/.X") + std::to_string(std::atoi(display + 1)) + "-lock");
-  std::string pid;
-  lock >> pid;
-  return pid;
-}
-
 double server_cpu_seconds() {
-  static const std::string pid = x_server_pid();
-  return pid.empty() ? 0 : process_cpu_seconds(pid);
+  return measures::display_server_cpu_seconds().value_or(0);
+}
+double thread_cpu_ms() {
+  return measures::thread_cpu_ms();
 }
 
 double ms(Clock::duration d) {
@@ -192,9 +139,9 @@ void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = 
     if (frame == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The labels drawn in a frame show the values from before it.
     const Shown drawn = shown(game);
-    const long long allocations_before = allocations.load();
+    const long long allocations_before = allocations_so_far();
     paced_frame(game, pacing, last_tick);
-    const long long allocated = allocations.load() - allocations_before;
+    const long long allocated = allocations_so_far() - allocations_before;
     // The score, level and high-score labels of the next frame are rendered at the end of the
     // frame that changed their numbers.
     const Shown after = shown(game);
@@ -245,12 +192,6 @@ ClockComparison compare_clocks(int frames) {
   return result;
 }
 
-double thread_cpu_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
-}
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -274,15 +215,15 @@ CostPerFrame uncapped_against_floor(int frames) {
   std::vector<double> floor_chunks, game_chunks;
   long long floor_allocations = 0, game_allocations = 0, frames_lost = 0;
   for (int done = 0; done < frames; done += kChunk) {
-    long long allocations_before = allocations.load();
+    long long allocations_before = allocations_so_far();
     double start = thread_cpu_ms();
     for (int frame = 0; frame < kChunk; ++frame) {
       SDL_FillRect(game.screen(), nullptr, black);
       SDL_UpdateWindowSurface(game.window.get());
     }
     floor_chunks.push_back((thread_cpu_ms() - start) / kChunk);
-    floor_allocations += allocations.load() - allocations_before;
-    allocations_before = allocations.load();
+    floor_allocations += allocations_so_far() - allocations_before;
+    allocations_before = allocations_so_far();
     start = thread_cpu_ms();
     for (int frame = 0; frame < kChunk; ++frame) {
       keep_balls_in_play(game);
@@ -290,7 +231,7 @@ CostPerFrame uncapped_against_floor(int frames) {
       frames_lost += game.state.lost;
     }
     game_chunks.push_back((thread_cpu_ms() - start) / kChunk);
-    game_allocations += allocations.load() - allocations_before;
+    game_allocations += allocations_so_far() - allocations_before;
   }
   const double chunked_frames = static_cast<double>(floor_chunks.size() * kChunk);
   return {median(floor_chunks), median(game_chunks), floor_allocations / chunked_frames,
@@ -353,8 +294,10 @@ void print_run(const char* name, const Run& r) {
       name, r.mean_present_fps(), Run::percentile(at_present, 0.5),
       Run::percentile(at_present, 0.99), *std::min_element(at_present.begin(), at_present.end()),
       *std::max_element(at_present.begin(), at_present.end()));
-  std::printf("%s whole system: %.2f %% of one core = game %.2f %% + display server %.2f %%\n",
-              name, r.system_percent(), r.cpu_percent(), r.server_percent());
+  if (measures::display_server_cpu_seconds()) {
+    std::printf("%s whole system: %.2f %% of one core = game %.2f %% + display server %.2f %%\n",
+                name, r.system_percent(), r.cpu_percent(), r.server_percent());
+  }
 }
 
 }  // namespace
@@ -414,26 +357,30 @@ int main(int argc, char** argv) {
     const CostPerFrame cost = uncapped_against_floor(4 * frames);
     std::printf("uncapped: %.4f ms/frame cpu; fill+present floor %.4f ms/frame; ratio %.3f\n",
                 cost.game_ms, cost.floor_ms, cost.game_ms / cost.floor_ms);
-    std::printf("uncapped: %.2f allocations a frame; %lld frames with the game lost\n",
-                cost.game_allocations, cost.frames_lost);
+    std::printf("uncapped: %lld frames with the game lost\n", cost.frames_lost);
 
     // Under X11 SDL's present allocates by itself; the floor shows how much.
+    if (measures::allocations()) {
+      std::printf("uncapped: %.2f allocations a frame\n", cost.game_allocations);
+    }
     const long long quiet_frames = static_cast<long long>(game_clock.intervals_ms.size()) -
                                    game_clock.frames_with_label_changes - game_clock.level_ups;
-    std::printf(
-        "allocations in frames whose labels did not change: %.2f a frame (%lld in %lld frames);"
-        " fill+present alone: %.2f a frame\n",
-        static_cast<double>(game_clock.allocations_in_quiet_frames) / quiet_frames,
-        game_clock.allocations_in_quiet_frames, quiet_frames, cost.floor_allocations);
-    std::printf(
-        "not counted there: %lld frames that changed a label, %lld level-up frames, which make the"
-        " second ball (%lld allocations)\n",
-        game_clock.frames_with_label_changes, game_clock.level_ups,
-        game_clock.allocations_in_level_ups);
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
+    if (!measures::allocations()) {
+      std::printf("allocations: not counted on this system\n");
+    } else {
+      std::printf(
+          "allocations in frames whose labels did not change: %.2f a frame (%lld in %lld frames);"
+          " fill+present alone: %.2f a frame\n",
+          static_cast<double>(game_clock.allocations_in_quiet_frames) / quiet_frames,
+          game_clock.allocations_in_quiet_frames, quiet_frames, cost.floor_allocations);
+      std::printf(
+          "not counted there: %lld frames that changed a label, %lld level-up frames, which make "
+          "the"
+          " second ball (%lld allocations)\n",
+          game_clock.frames_with_label_changes, game_clock.level_ups,
+          game_clock.allocations_in_level_ups);
+    }
+    std::printf("peak resident memory: %.1f MiB\n", measures::peak_resident_mib());
   } catch (const zerrit::PlatformError& error) {
     std::fprintf(stderr, "frame_bench: %s\n", error.what());
     return 1;
