@@ -42,8 +42,11 @@ class FrameClock {
   using SleepUntil = std::function<void(Clock::time_point)>;
 
   // A cap of 0 never waits: tests and benchmarks run as fast as the machine goes. Tests that
-  // need a known frame rate give their own time source, and their own sleep with it.
-  explicit FrameClock(int frames_per_second_cap, Now now = Clock::now, SleepUntil sleep = nullptr);
+  // need a known frame rate give their own time source, and their own sleep and finishing
+  // wait with it. The finishing wait is short and exact: without one, the clock yields the
+  // processor until the deadline.
+  explicit FrameClock(int frames_per_second_cap, Now now = Clock::now, SleepUntil sleep = nullptr,
+                      SleepUntil finish = nullptr);
 
   // Waits until the next frame is due, then notes when the frame ended. The wait also lasts
   // until at least the shortest interval has passed since the frame was presented, so that a
@@ -61,11 +64,22 @@ class FrameClock {
   // Later than this past its deadline, a frame is a stall, and the count starts anew: the
   // frames after it keep their full interval. A frame less late is made up on the way.
   static constexpr std::chrono::milliseconds kStall{4};
+  // Timers that wake later than this (Windows') are woken early by what they were late, and
+  // the rest of the wait is the finishing wait's. Timers that wake sooner (Linux's) are left
+  // to wake on time by themselves: finishing would cost more than it mends.
+  static constexpr std::chrono::microseconds kLateTimer{250};
+  // How late the sleep wakes, as measured so far.
+  Clock::duration lateness() const { return lateness_; }
 
  private:
+  // Sleeps until wake, early by the timer's lateness where it wakes late, then finishes.
+  Clock::time_point wait_until(Clock::time_point wake);
+
   int cap_;
   Now now_;
   SleepUntil sleep_until_;
+  SleepUntil finish_until_;
+  Clock::duration lateness_{};
   Clock::time_point anchor_;
   long long frames_since_anchor_ = 0;
   FrameRateMeter meter_;

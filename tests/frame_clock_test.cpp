@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace zerrit {
@@ -14,9 +16,13 @@ using Clock = FrameClock::Clock;
 constexpr auto kInterval = std::chrono::nanoseconds(1'000'000'000LL / 120);
 
 // A frame loop on a clock of its own: each frame works a little, presents, then ticks; each
-// sleep wakes a little late, as real timers do, and one frame's wake-up may be much later.
+// sleep wakes late by what the timer gives (a little, as Linux's timers do, unless told
+// otherwise), and one frame's wake-up may be much later. The finishing wait is exact.
 class PacedLoop {
  public:
+  using Lateness = std::function<Clock::duration()>;
+  explicit PacedLoop(Lateness timer = [] { return kWakesLate; }) : timer_(std::move(timer)) {}
+
   // Plays frames and returns when each was presented.
   std::vector<Clock::time_point> play(int frames, int late_frame = -1,
                                       Clock::duration lateness = {}) {
@@ -30,17 +36,36 @@ class PacedLoop {
     return presents;
   }
 
+  // The time spent in finishing waits, which a real one spends on the processor.
+  Clock::duration finishing() const { return finishing_; }
+  const FrameClock& clock() const { return clock_; }
+
  private:
   static constexpr auto kWork = 50us;
   static constexpr auto kWakesLate = 50us;
 
+  Lateness timer_;
   Clock::time_point now_{1000s};
   Clock::duration extra_lateness_{};
+  Clock::duration finishing_{};
   FrameClock clock_{120, [this] { return now_; },
                     [this](Clock::time_point deadline) {
-                      now_ = std::max(now_, deadline) + kWakesLate + extra_lateness_;
+                      now_ = std::max(now_, deadline) + timer_() + extra_lateness_;
+                    },
+                    [this](Clock::time_point deadline) {
+                      finishing_ += deadline - now_;
+                      now_ = deadline;
                     }};
 };
+
+// Windows' high-resolution timers as Wine gives them: mostly 0.5 to 0.9 ms late, now and then
+// 1.3 ms; the same draws every run.
+PacedLoop::Lateness windows_timer() {
+  return [draws = std::minstd_rand(7)]() mutable {
+    const auto draw = draws();
+    return std::chrono::microseconds(draw % 25 == 0 ? 1300 : 500 + draw % 400);
+  };
+}
 
 double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -88,6 +113,32 @@ TEST(FramePacing, LatenessOfFourMillisecondsOrMoreStartsANewCount) {
         << "after a frame " << ms(lateness) << " ms late";
     EXPECT_NEAR(ms(presents[240] - presents[21]), ms(219 * kInterval), 0.1);
   }
+}
+
+TEST(FramePacing, ATimerThatWakesLateIsWokenEarlyByItsLatenessAndTheMeanHolds) {
+  PacedLoop loop(windows_timer());
+  loop.play(120);  // a second to learn the timer
+  const auto presents = loop.play(1201);
+  const double seconds = std::chrono::duration<double>(presents.back() - presents.front()).count();
+  EXPECT_NEAR(1200 / seconds, 120.0, 0.3);
+  std::vector<Clock::duration> intervals;
+  for (std::size_t at = 1; at < presents.size(); ++at) {
+    intervals.push_back(presents[at] - presents[at - 1]);
+  }
+  std::sort(intervals.begin(), intervals.end());
+  EXPECT_LE(ms(intervals[intervals.size() * 99 / 100]), 9.0);
+  EXPECT_GE(ms(intervals.front()), 8.2);
+  // Woken early by about what it is late, the finishing wait is a small part of the interval.
+  EXPECT_NEAR(ms(loop.clock().lateness()), 0.75, 0.25);
+  EXPECT_LT(ms(loop.finishing()) / 1200, 0.3);
+}
+
+TEST(FramePacing, ATimerThatWakesOnTimeNeedsNoFinishingWait) {
+  PacedLoop loop;
+  loop.play(600, 300, 100ms);
+  EXPECT_EQ(loop.finishing(), Clock::duration{});
+  // The stall's 100 ms were the machine's, not the timer's.
+  EXPECT_NEAR(ms(loop.clock().lateness()), 0.05, 0.01);
 }
 
 TEST(FramePacing, OnTheRealClockASecondHoldsAbout120Frames) {
