@@ -43,3 +43,15 @@ GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev 
   libdecor-0-plugin-1-cairo)
 # The package's icons are rendered at build time, and its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev)
+
+# The Windows cross-build's own needs, beside those cross_deps installs: the icon's tools,
+# the font it ships and the zip.
+WINDOWS_PACKAGES=(cmake make librsvg2-bin icoutils fonts-dejavu-core zip)
+
+# Configures and builds a Windows tree with the libraries cross_deps made: folder, then extra
+# CMake arguments.
+windows_tree() {
+  local folder="$1"
+  shift
+  build_tree "$folder" -DCMAKE_TOOLCHAIN_FILE="$DEPS_TOOLCHAIN" -DZERRIT_DEPS_PREFIX="$DEPS_PREFIX" "$@"
+}

@@ -1,0 +1,62 @@
+# Included by the top-level CMakeLists.txt for Windows, after the game's targets: the system's
+# own calls, SDL's generic window system, one static zerrit.exe that needs only Windows' own
+# DLLs, with its icon and version as resources, and the zip it is handed out in.
+target_sources(zerrit_core PRIVATE
+  src/platform_windows.cpp
+  src/sound_libraries_none.cpp
+  src/window_system_default.cpp)
+# The static SDL2_ttf exports only its -static target.
+target_link_libraries(zerrit_core PUBLIC SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static
+                      Threads::Threads winmm)
+# libgcc, libstdc++ and winpthread inside the program, not beside it.
+string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
+
+# SDL starts a windowed program at its own WinMain, which calls main with UTF-8 arguments.
+# GUI subsystem: double-clicked, no console window opens beside the game.
+set(ZERRIT_ID org.zerrit.Zerrit)
+set(ZERRIT_WINDOWS_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows)
+target_link_libraries(zerrit PRIVATE SDL2::SDL2main)
+target_link_options(zerrit PRIVATE -mwindows)
+
+# The icon, rendered from the same drawing as on Linux, at the sizes Explorer shows.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(ICOTOOL icotool REQUIRED)
+set(ZERRIT_ICON_SVG ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${ZERRIT_ID}.svg)
+set(ZERRIT_ICO ${CMAKE_CURRENT_BINARY_DIR}/zerrit.ico)
+set(ZERRIT_ICO_PNGS)
+foreach(size 16 24 32 48 64 256)
+  set(png ${CMAKE_CURRENT_BINARY_DIR}/ico/${size}.png)
+  list(APPEND ZERRIT_ICO_PNGS ${png})
+endforeach()
+add_custom_command(OUTPUT ${ZERRIT_ICO}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/ico
+  COMMAND ${RSVG_CONVERT} -w 16 -h 16 ${ZERRIT_ICON_SVG} -o ${CMAKE_CURRENT_BINARY_DIR}/ico/16.png
+  COMMAND ${RSVG_CONVERT} -w 24 -h 24 ${ZERRIT_ICON_SVG} -o ${CMAKE_CURRENT_BINARY_DIR}/ico/24.png
+  COMMAND ${RSVG_CONVERT} -w 32 -h 32 ${ZERRIT_ICON_SVG} -o ${CMAKE_CURRENT_BINARY_DIR}/ico/32.png
+  COMMAND ${RSVG_CONVERT} -w 48 -h 48 ${ZERRIT_ICON_SVG} -o ${CMAKE_CURRENT_BINARY_DIR}/ico/48.png
+  COMMAND ${RSVG_CONVERT} -w 64 -h 64 ${ZERRIT_ICON_SVG} -o ${CMAKE_CURRENT_BINARY_DIR}/ico/64.png
+  COMMAND ${RSVG_CONVERT} -w 256 -h 256 ${ZERRIT_ICON_SVG} -o ${CMAKE_CURRENT_BINARY_DIR}/ico/256.png
+  COMMAND ${ICOTOOL} -c -o ${ZERRIT_ICO} ${ZERRIT_ICO_PNGS}
+  DEPENDS ${ZERRIT_ICON_SVG} VERBATIM)
+string(REPLACE "." "," ZERRIT_VERSION_COMMAS "${PROJECT_VERSION}.0.0")
+configure_file(${ZERRIT_WINDOWS_DIR}/zerrit.rc.in zerrit.rc @ONLY)
+target_sources(zerrit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/zerrit.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zerrit.rc PROPERTIES
+  OBJECT_DEPENDS ${ZERRIT_ICO})
+
+# The zip: the game, its font, how to play, and the licences of all it holds.
+install(TARGETS zerrit DESTINATION .)
+install(FILES ${ZERRIT_DEFAULT_FONT} DESTINATION . RENAME SigmaFive.otf)
+install(FILES ${ZERRIT_WINDOWS_DIR}/README.txt DESTINATION .)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+foreach(licence SDL2 SDL2_ttf FreeType)
+  install(FILES ${ZERRIT_DEPS_PREFIX}/licenses/${licence}.txt DESTINATION licenses)
+endforeach()
+install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION licenses
+        RENAME DejaVu.txt)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME zerrit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME zerrit-${PROJECT_VERSION}-windows-x64)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
