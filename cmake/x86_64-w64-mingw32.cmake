@@ -16,8 +16,11 @@ set(ZERRIT_DEPS_PREFIX "" CACHE PATH "Prefix of the dependencies built for Windo
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZERRIT_DEPS_PREFIX)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZERRIT_MINGW_TRIPLE})
+# pkg-config sees the target's .pc files, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${ZERRIT_MINGW_TRIPLE}/lib/pkgconfig)
 if(ZERRIT_DEPS_PREFIX)
   list(PREPEND CMAKE_FIND_ROOT_PATH "${ZERRIT_DEPS_PREFIX}")
+  set(ENV{PKG_CONFIG_LIBDIR} "${ZERRIT_DEPS_PREFIX}/lib/pkgconfig:$ENV{PKG_CONFIG_LIBDIR}")
 endif()
 # Tools from the build machine; libraries, headers and packages from the target only, so no
 # Linux SDL2 is ever picked up. Host files (a font) need NO_CMAKE_FIND_ROOT_PATH.
@@ -25,9 +28,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# pkg-config sees the target's .pc files, never the host's.
-set(ENV{PKG_CONFIG_LIBDIR} "${ZERRIT_DEPS_PREFIX}/lib/pkgconfig:/usr/${ZERRIT_MINGW_TRIPLE}/lib/pkgconfig")
 
 # Lets ctest and try_run start the .exe files. WINEDEBUG quiets Wine, which otherwise also
 # asks for a 32-bit Wine no 64-bit program needs.

@@ -1,4 +1,4 @@
-# Sourced: `cross_deps <target>` makes sure static FreeType, SDL2 and SDL2_ttf for a
+# Sourced: `cross_deps <target>` makes sure static FreeType, HarfBuzz, SDL2 and SDL2_ttf for a
 # cross-build exist and sets DEPS_PREFIX to them, and DEPS_TOOLCHAIN to the CMake toolchain
 # file that finds them. They are built once from Debian's source packages of the versions the
 # Linux build uses, and kept in a cache outside the clone.
@@ -7,8 +7,9 @@
 
 CROSS_DEPS_SCRIPT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
 CROSS_DEPS_ROOT="$(cd "$(dirname "$CROSS_DEPS_SCRIPT")/.." && pwd)"
-# The source packages follow the -dev packages the Linux build is made with.
-CROSS_DEPS_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libfreetype-dev)
+# The source packages follow the -dev packages the Linux build is made with, and the HarfBuzz
+# that Debian's SDL2_ttf shapes text with: without it, glyphs stand a pixel apart here and there.
+CROSS_DEPS_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libfreetype-dev libharfbuzz0b)
 CROSS_DEPS_TOOLS=(cmake ninja-build dpkg-dev)
 
 # Per target: a name for the cache, its Debian packages, its toolchain file, how to run CMake,
@@ -31,7 +32,7 @@ cross_deps() {
   declare -F need_packages >/dev/null || source "$CROSS_DEPS_ROOT/scripts/setup.sh"
   need_packages "${CROSS_DEPS_DEV_PACKAGES[@]}" "${CROSS_DEPS_TOOLS[@]}" "${CD_PACKAGES[@]}"
 
-  local sources=() names=(sdl2 ttf freetype) key="$CD_NAME" i package version
+  local sources=() names=(sdl2 ttf freetype harfbuzz) key="$CD_NAME" i package version
   for i in "${!CROSS_DEPS_DEV_PACKAGES[@]}"; do
     package="$(dpkg-query -W -f='${source:Package}' "${CROSS_DEPS_DEV_PACKAGES[$i]}")"
     version="$(dpkg-query -W -f='${source:Version}' "${CROSS_DEPS_DEV_PACKAGES[$i]}")"
@@ -104,25 +105,31 @@ _cross_deps_build() {
 
   mkdir "$tmp/src"
   (cd "$tmp/src" && apt-get source -q "$@") >>"$CD_LOG" 2>&1
-  local sdl ttf ft stage="$tmp/stage"
+  local sdl ttf ft hb stage="$tmp/stage"
   sdl="$(_cross_deps_unpacked "$tmp/src" libsdl2-2.*)"
   ttf="$(_cross_deps_unpacked "$tmp/src" libsdl2-ttf-*)"
   ft="$(_cross_deps_unpacked "$tmp/src" freetype-*)"
+  hb="$(_cross_deps_unpacked "$tmp/src" harfbuzz-*)"
 
   # Installed with DESTDIR, so whatever holds an absolute path names the final prefix. The
   # temporary folder's random name stays out of the libraries' file names (asserts keep them).
   CD_COMMON=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
     -DCMAKE_TOOLCHAIN_FILE="$CD_TOOLCHAIN" -DZERRIT_DEPS_PREFIX="$stage$prefix"
-    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-ffile-prefix-map=$tmp/src/=")
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-ffile-prefix-map=$tmp/src/="
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$tmp/src/=")
   CD_STAGE="$stage"
   _cross_deps_cmake "$ft" "$tmp/build-freetype" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  # Shaping through FreeType's fonts alone, as SDL2_ttf uses it.
+  _cross_deps_cmake "$hb" "$tmp/build-harfbuzz" \
+    -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GRAPHITE2=OFF \
+    -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF
   _cross_deps_cmake "$sdl" "$tmp/build-sdl2" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL2_DISABLE_SDL2MAIN=OFF -DSDL_TEST=OFF \
     -DSDL_TESTS=OFF -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF "${CD_SDL_FLAGS[@]}"
   _cross_deps_cmake "$ttf" "$tmp/build-sdl2-ttf" \
-    -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+    -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 
   local done="$stage$prefix"
   mkdir -p "$done/licenses"
@@ -130,9 +137,12 @@ _cross_deps_build() {
   cp "$ttf/LICENSE.txt" "$done/licenses/SDL2_ttf.txt"
   # FreeType is under the FTL or the GPLv2; the FTL is the one that suits a game.
   cp "$ft/docs/FTL.TXT" "$done/licenses/FreeType.txt"
+  cp "$hb/COPYING" "$done/licenses/HarfBuzz.txt"
   # sdl2-config would give the flags of the machine it runs on, not the target's.
   rm -f "$done/bin/sdl2-config"
   rmdir --ignore-fail-on-non-empty "$done/bin"
+  # HarfBuzz's CMake package names FreeType where it found it, in the staging folder.
+  grep -rlIF "$stage" "$done" | xargs -r sed -i "s|$stage||g"
   if grep -rlIF "$tmp" "$done" >>"$CD_LOG"; then
     echo "The build folder's path is left in the files above" >>"$CD_LOG"
     return 1

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, headless drawing, the real program under Xvfb,
-# and the sanitizer build.
+# the sanitizer build, and the Windows build under Wine.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+source "$ROOT/scripts/cross_deps.sh"
 
 need_packages "${GAME_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb xdotool x11-utils x11-apps \
-  python3 strace libxtst-dev clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston pulseaudio pulseaudio-utils x11-xkb-utils appstream lintian man-db
+  python3 strace libxtst-dev clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston pulseaudio pulseaudio-utils x11-xkb-utils appstream lintian man-db \
+  "${WINDOWS_PACKAGES[@]}" wine wine64
+# The Windows build first: the Linux tree's window tests play its zip under Wine.
+cross_deps windows
+windows_tree "$ROOT/build-windows" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON
+(cd "$ROOT/build-windows" && cpack -G ZIP >/dev/null)
+WINDOWS_ZIP="$(ls "$ROOT"/build-windows/zerrit-*-windows-x64.zip)"
+build_tree "$BUILD" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON -DZERRIT_WINDOWS_ZIP="$WINDOWS_ZIP"
 # The sanitizer build is lean only with clang; tests run uncapped against the dummy driver.
-build_tree "$BUILD" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON
 build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DZERRIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 
 status=0
@@ -14,11 +21,13 @@ echo "== format =="
 (cd "$ROOT" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror) || status=1
 echo "== tests =="
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" || status=1
+echo "== the Windows build's tests under Wine =="
+ctest --test-dir "$ROOT/build-windows" --output-on-failure -j "$(nproc)" || status=1
 echo "== tests with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer =="
 ctest --test-dir "$ROOT/build-sanitize" --output-on-failure -j "$(nproc)" || status=1
 # The figures that the soak, the fuzzer and the benchmark printed, for readers of the log.
 echo "== figures =="
-for tree in "$BUILD" "$ROOT/build-sanitize"; do
+for tree in "$BUILD" "$ROOT/build-windows" "$ROOT/build-sanitize"; do
   echo "-- $(basename "$tree")"
   grep -h -E '^(idle [a-z]+|sound [a-z]+|soak|game clock|whole-ms reference|uncapped|after a 100 ms stall|peak resident memory|start-up to first presented frame|ratios game/reference|allocations in frames whose labels did not change|not counted there|stat::number_of_executed_units|stat::new_units_added):|DONE ' \
     "$tree/Testing/Temporary/LastTest.log" || true

@@ -49,7 +49,7 @@ install(TARGETS zerrit DESTINATION .)
 install(FILES ${ZERRIT_DEFAULT_FONT} DESTINATION . RENAME SigmaFive.otf)
 install(FILES ${ZERRIT_WINDOWS_DIR}/README.txt DESTINATION .)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-foreach(licence SDL2 SDL2_ttf FreeType)
+foreach(licence SDL2 SDL2_ttf FreeType HarfBuzz)
   install(FILES ${ZERRIT_DEPS_PREFIX}/licenses/${licence}.txt DESTINATION licenses)
 endforeach()
 install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION licenses

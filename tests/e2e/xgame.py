@@ -196,11 +196,13 @@ class XGame:
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
                  screen="1280x720", window_manager=False, wait_for_window=True, depth=24,
-                 window_size="1280x720", stdout=None, pointer=None):
+                 window_size="1280x720", stdout=None, pointer=None, prepare=None):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
         try:
+            if prepare:
+                prepare(self.folder)  # the game's working folder, before the game starts
             self._begin(command, with_font, seed, detached, env, screen, window_manager,
                         wait_for_window, depth, window_size, stdout, pointer)
         except BaseException:

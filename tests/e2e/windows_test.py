@@ -1,0 +1,166 @@
+"""The Windows build as a player meets it: unzipped, zerrit.exe under Wine in a real X window
+under Xvfb with openbox, with real key events and a real sound server."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+from desktop_test import BLUE_COLUMNS, letterboxed, paused
+from e2e_test import FIELD, RED_COLUMNS, ball, check_fresh_game
+from sound_test import SoundServer, going_back, moment
+from window_test import field_differs
+from wine import Prefix
+from xgame import BLUE, RED, XGame
+
+ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
+OBJDUMP = "x86_64-w64-mingw32-objdump"
+# Windows' own libraries, which every Windows has.
+SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
+               "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll", "user32.dll",
+               "version.dll", "winmm.dll"}
+
+
+def unzipped(test):
+    """The zip unpacked into a folder of the test's own: the folder the zip holds."""
+    folder = tempfile.mkdtemp(prefix="zerrit-windows-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    with zipfile.ZipFile(ZIP) as archive:
+        archive.extractall(folder)
+    (top,) = os.listdir(folder)
+    return os.path.join(folder, top)
+
+
+def top_of(screen, colour, columns):
+    found = screen.bounds(colour, columns)
+    return found[1] if found else None
+
+
+class WineGame:
+    """zerrit.exe from the zip, started under Wine in a prefix of its own, from a folder without
+    the font: it finds the one beside it, as a shortcut that starts it elsewhere has it."""
+
+    def __init__(self, test, seed=1, env=None, with_font=False, screen="1920x1080", **options):
+        folder = unzipped(test)
+        self.prefix = Prefix()
+        # Every Windows process of the prefix and its wineserver end after the game's display.
+        test.addCleanup(self.prefix.stop)
+        # Wine's ALSA driver tells a machine without a sound card on standard error, which the
+        # game on Windows would not; a sound server, where a test starts one, is Wine's first.
+        quiet = {"WINEDLLOVERRIDES": self.prefix.env["WINEDLLOVERRIDES"] + ";winealsa.drv=d"}
+        self.x = XGame(command=("wine", os.path.join(folder, "zerrit.exe")), seed=seed,
+                       with_font=with_font, window_manager=True, screen=screen,
+                       env=dict(self.prefix.env, **quiet, **(env or {})), **options)
+        test.addCleanup(self.x.stop)
+
+
+@unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
+class UnderWine(unittest.TestCase):
+    def test_the_first_frame_is_the_one_on_linux(self):
+        x = WineGame(self).x
+        self.assertIn('"Zerrit"', x.caption_line)
+        self.assertEqual(x.size(), (1280, 720))
+        # Wine copies a frame to the X window in parts: a capture may fall between two.
+        whole = x.wait_for(lambda s: (ball(s) or (0, 0, 0, 0))[2:] == (40, 40), "a whole ball")
+        check_fresh_game(self, whole, "wine-first-frame", 320, 320)
+
+    def test_keys_steer_both_paddles(self):
+        x = WineGame(self, seed=4).x
+        x.key("keydown", "s")
+        x.wait_for(lambda s: (top_of(s, BLUE, BLUE_COLUMNS) or 0) > 230, "blue moving down")
+        x.key("keyup", "s")
+        x.key("keydown", "Up")
+        x.wait_for(lambda s: (top_of(s, RED, RED_COLUMNS) or 720) < 170, "red moving up")
+        x.key("keyup", "Up")
+
+    def test_f11_goes_fullscreen_letterboxed_and_back(self):
+        x = WineGame(self, screen="1920x1200").x
+        x.key("key", "F11")
+        x.wait_for(lambda s: (s.width, s.height) == (1920, 1200) and letterboxed(s),
+                   "the picture letterboxed on the whole screen")
+        x.key("key", "F11")
+        x.wait_for(lambda s: (s.width, s.height) == (1280, 720) and letterboxed(s),
+                   "the window again")
+
+    def test_losing_the_keyboard_to_another_window_pauses(self):
+        x = WineGame(self).x
+        other = x._start(["xclock", "-geometry", "100x100+0+0"], env=x.env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertIsNone(other.poll())
+        found = x.run("xdotool", "search", "--sync", "--classname", "xclock",
+                      timeout=30).stdout.split()
+        x.run("xdotool", "windowfocus", "--sync", found[0], timeout=30)
+        x.wait_for(paused, "the pause when the clock took the keyboard")
+        x.run("xdotool", "windowactivate", "--sync", x.window)
+        x.key("key", "p")
+        first = x.wait_for(lambda s: not paused(s), "the resume")
+        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on", bound=5)
+
+    def test_a_close_request_ends_it_with_status_0(self):
+        x = WineGame(self).x
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
+        self.assertEqual(x.stderr(), "")
+
+    def test_a_font_that_cannot_be_read_ends_it_with_status_1_and_one_line(self):
+        # In the working directory, where the game looks first: a folder, then not a font.
+        for name, make in [("a folder", os.mkdir),
+                           ("not a font", lambda path: open(path, "w").write("not a font"))]:
+            with self.subTest(name):
+                x = WineGame(self, wait_for_window=False,
+                             prepare=lambda folder: make(os.path.join(folder, "SigmaFive.otf"))).x
+                self.assertEqual(x.game.wait(timeout=60), 1, x.stderr())
+                lines = x.stderr().splitlines()
+                self.assertEqual(len(lines), 1, x.stderr())
+                self.assertTrue(lines[0].startswith("zerrit: "), lines[0])
+                self.assertIn("SigmaFive.otf", lines[0])
+
+    def test_the_red_return_is_heard_on_the_right(self):
+        server = SoundServer(self)
+        x = WineGame(self, seed=4, env={"XDG_RUNTIME_DIR": server.folder,
+                                        "PULSE_SERVER": "unix:" + server.socket}).x
+        moment(x, going_back(), "the red return")
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
+        bursts = server.bursts()
+        red_returns = [b for b in bursts if b[3] > 4 * b[2] and 0.04 <= b[1] <= 0.08]
+        self.assertTrue(red_returns, "a blip on the right: %s" % bursts)
+        self.assertAlmostEqual(red_returns[0][4], 2 * 880, delta=200, msg="the return's pitch")
+
+
+@unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
+class TheZip(unittest.TestCase):
+    def test_it_holds_the_game_its_font_how_to_play_and_the_licences(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            names = sorted(name.split("/", 1)[1] for name in archive.namelist()
+                           if not name.endswith("/"))
+        self.assertEqual(names, ["LICENSE.txt", "README.txt", "SigmaFive.otf",
+                                 "licenses/DejaVu.txt", "licenses/FreeType.txt",
+                                 "licenses/HarfBuzz.txt", "licenses/SDL2.txt", "licenses/SDL2_ttf.txt", "zerrit.exe"])
+        folder = unzipped(self)
+        with open(os.path.join(folder, "SigmaFive.otf"), "rb") as shipped, \
+                open(os.environ["ZERRIT_FONT"], "rb") as dejavu:
+            self.assertEqual(shipped.read(), dejavu.read(), "DejaVu Sans as the game's font")
+        with open(os.path.join(folder, "README.txt")) as readme:
+            text = readme.read()
+        for control in ("W / S", "Up / Down", "Space", "F11", "zerrit.exe"):
+            self.assertIn(control, text)
+
+    def test_the_game_is_a_windowed_program_needing_only_windows_own_libraries(self):
+        headers = subprocess.run([OBJDUMP, "-p", os.path.join(unzipped(self), "zerrit.exe")],
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertIn("(Windows GUI)", headers, "no console window opens beside the game")
+        dlls = {line.split(":")[1].strip().lower() for line in headers.splitlines()
+                if "DLL Name:" in line}
+        self.assertLessEqual(dlls, SYSTEM_DLLS)
+        self.assertIn("user32.dll", dlls)
+        resources = subprocess.run(["wrestool", "-l", os.path.join(unzipped(self), "zerrit.exe")],
+                                   capture_output=True, text=True, check=True).stdout
+        self.assertIn("--type=14", resources, "the icon Explorer shows")  # group icon
+        self.assertIn("--type=16", resources, "the version")
+
+
+if __name__ == "__main__":
+    unittest.main()
