@@ -23,9 +23,25 @@ void FrameClock::tick(Clock::time_point presented_at) {
     ++frames_since_anchor_;
     const auto due =
         anchor_ + std::chrono::nanoseconds(frames_since_anchor_ * 1'000'000'000LL / cap_);
-    const auto shortest = std::chrono::nanoseconds(1'000'000'000LL / cap_) - kMostEarly;
-    const auto wake = std::max(due, presented_at + shortest);
-    if (frame_end < wake) frame_end = wait_until(wake);
+    if (started_ && presented_at >= *started_) {
+      const auto delay = presented_at - *started_;
+      // Up by three steps for a frame that took longer, down by one for one that did not: it
+      // settles where three frames in four take no longer.
+      usual_present_ += delay > usual_present_ ? 3 * kStep : -kStep;
+    }
+    // Most wake-ups come within the lateness and twice its spread: early by what that exceeds
+    // the lateness allowed. Woken so, a frame may still come that late, and the frames after
+    // it make the time up only if they may come as much sooner.
+    const auto early = std::max<Clock::duration>(lateness_ + 2 * spread_ - kLateAllowed, {});
+    const auto margin = kMostEarly + (early > Clock::duration{} ? kLateAllowed : Clock::duration{});
+    // Presents that come later after the frame's start than that margin would otherwise hold
+    // most frames back, and the time would never be made up: that part of the usual delay is
+    // allowed for.
+    const auto allowed = std::max<Clock::duration>(usual_present_ - margin, {});
+    const auto shortest = std::chrono::nanoseconds(1'000'000'000LL / cap_) - margin;
+    const auto wake = std::max(due, presented_at + shortest - allowed);
+    started_ = std::max(frame_end, wake);
+    if (frame_end < wake) frame_end = wait_until(wake, early);
     // A late wake-up or a slow frame is made up over the next frames, none of them shorter
     // than the shortest interval, so the mean rate stays; a stall starts a new count instead
     // of rushing through many short frames.
@@ -37,14 +53,20 @@ void FrameClock::tick(Clock::time_point presented_at) {
   meter_.frame_ended(frame_end);
 }
 
-FrameClock::Clock::time_point FrameClock::wait_until(Clock::time_point wake) {
-  const Clock::duration early = lateness_ > kLateTimer ? lateness_ : Clock::duration{};
+FrameClock::Clock::time_point FrameClock::wait_until(Clock::time_point wake,
+                                                     Clock::duration early) {
   const auto aim = wake - early;
   if (now_() < aim) {
     sleep_until_(aim);
-    // A wake-up later than a stall is the machine's, not the timer's: it teaches nothing.
+    // A wake-up later than a stall is the machine's, not the timer's: it teaches nothing; one
+    // far out of the usual teaches little, so that a single late wake-up changes no habit.
     const auto late = std::max<Clock::duration>(now_() - aim, {});
-    if (late <= kStall) lateness_ += (late - lateness_) / 8;
+    if (late <= kStall) {
+      const auto usual = std::max<Clock::duration>(4 * spread_, kLateAllowed / 2);
+      const auto off = std::clamp<Clock::duration>(late - lateness_, -usual, usual);
+      lateness_ += off / 8;
+      spread_ += (std::chrono::abs(off) - spread_) / 4;
+    }
   }
   if (finish_until_) {
     if (now_() < wake) finish_until_(wake);
@@ -56,6 +78,7 @@ FrameClock::Clock::time_point FrameClock::wait_until(Clock::time_point wake) {
 
 void FrameClock::restart() {
   anchor_ = now_();
+  started_.reset();
   frames_since_anchor_ = 0;
   meter_.restart();
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace zerrit {
 
@@ -50,7 +51,8 @@ class FrameClock {
 
   // Waits until the next frame is due, then notes when the frame ended. The wait also lasts
   // until at least the shortest interval has passed since the frame was presented, so that a
-  // frame presented late is not followed by one presented early.
+  // frame presented late is not followed by one presented early; where every frame reaches its
+  // present later after its wake-up than that interval's margin, by that much less.
   void tick(Clock::time_point presented_at);
   void tick() { tick(Clock::time_point{}); }
 
@@ -59,27 +61,36 @@ class FrameClock {
   bool capped() const { return cap_ > 0; }
   // After a time without frames: a new count from now, and the rate measured afresh.
   void restart();
-  // No frame is presented sooner than this after the one before: at 120 fps, 8.2 ms.
+  // No frame is presented sooner than this after the one before: at 120 fps, 8.2 ms (7.7 ms
+  // where the sleep is woken early, see kLateAllowed).
   static constexpr std::chrono::microseconds kMostEarly{130};
   // Later than this past its deadline, a frame is a stall, and the count starts anew: the
   // frames after it keep their full interval. A frame less late is made up on the way.
   static constexpr std::chrono::milliseconds kStall{4};
-  // Timers that wake later than this (Windows') are woken early by what they were late, and
-  // the rest of the wait is the finishing wait's. Timers that wake sooner (Linux's) are left
-  // to wake on time by themselves: finishing would cost more than it mends.
-  static constexpr std::chrono::microseconds kLateTimer{250};
-  // How late the sleep wakes, as measured so far.
+  // A frame may wake this late, and the frames after it make the time up. A timer that wakes
+  // later (one that waits for the system's next tick of a millisecond, as Windows' sleep does)
+  // is asked to wake early by what it would be late beyond this, and the finishing wait waits
+  // out the rest; a timer that wakes sooner (Linux's) is left to wake when it does.
+  static constexpr std::chrono::microseconds kLateAllowed{500};
+  // How late the sleep wakes, on average as measured so far, and how far from that it strays.
   Clock::duration lateness() const { return lateness_; }
+  Clock::duration spread() const { return spread_; }
 
  private:
-  // Sleeps until wake, early by the timer's lateness where it wakes late, then finishes.
-  Clock::time_point wait_until(Clock::time_point wake);
+  // Sleeps until wake less early, learning how late the sleep wakes, then finishes.
+  Clock::time_point wait_until(Clock::time_point wake, Clock::duration early);
 
   int cap_;
   Now now_;
   SleepUntil sleep_until_;
   SleepUntil finish_until_;
   Clock::duration lateness_{};
+  Clock::duration spread_{};
+  // When the clock let the last frame start (its deadline, or when it ended if it was due by
+  // then), and how long after their start three frames in four are presented.
+  std::optional<Clock::time_point> started_;
+  Clock::duration usual_present_{};
+  static constexpr std::chrono::microseconds kStep{2};
   Clock::time_point anchor_;
   long long frames_since_anchor_ = 0;
   FrameRateMeter meter_;

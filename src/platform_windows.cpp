@@ -16,6 +16,9 @@
 #include "platform.h"
 #include "sdl_handles.h"
 
+// ntdll's own wait, which Windows' SDK declares in no header.
+extern "C" LONG NTAPI NtDelayExecution(BOOLEAN alertable, PLARGE_INTEGER interval);
+
 namespace zerrit::platform {
 namespace {
 
@@ -152,32 +155,22 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
 }
 
 void sleep_until(std::chrono::steady_clock::time_point deadline) {
-  // A high-resolution timer wakes within a millisecond or so; an ordinary one, as a fallback
-  // on Windows before 10, at the system's tick.
-  constexpr DWORD kHighResolution = 0x2;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-  thread_local const std::unique_ptr<void, decltype(&CloseHandle)> timer{
-      [] {
-        HANDLE made = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
-        return made ? made : CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-      }(),
-      CloseHandle};
+  // NtDelayExecution waits in steps of 100 ns without a timer object: Windows wakes it at
+  // its next tick (1 ms, as use_precise_timers asks), which the frame clock makes up for, and
+  // Wine to the microsecond. A waitable timer under Wine waits for wineserver, which rounds
+  // every wait up to a whole millisecond of its own.
   for (;;) {
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= decltype(left)::zero()) return;
-    // Negative: relative, in steps of 100 ns.
-    LARGE_INTEGER due{};
-    due.QuadPart = -std::max<long long>(
+    LARGE_INTEGER interval{};  // negative: relative, in steps of 100 ns
+    interval.QuadPart = -std::max<long long>(
         1, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() / 100);
-    if (!timer || !SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE)) {
-      Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-      continue;
-    }
-    WaitForSingleObject(timer.get(), INFINITE);
+    NtDelayExecution(FALSE, &interval);
   }
 }
 
 void use_precise_timers() {
-  // The system's tick at 1 ms instead of 15.6, for the fallback timer and for SDL's waits.
+  // The system's tick at 1 ms instead of 15.6, for the sleep and for SDL's waits.
   static const bool asked = timeBeginPeriod(1) == TIMERR_NOERROR;
   (void)asked;
 }

@@ -21,7 +21,9 @@ constexpr auto kInterval = std::chrono::nanoseconds(1'000'000'000LL / 120);
 class PacedLoop {
  public:
   using Lateness = std::function<Clock::duration()>;
-  explicit PacedLoop(Lateness timer = [] { return kWakesLate; }) : timer_(std::move(timer)) {}
+  explicit PacedLoop(
+      Lateness timer = [] { return kWakesLate; }, Clock::duration work = kWork)
+      : timer_(std::move(timer)), work_(work) {}
 
   // Plays frames and returns when each was presented.
   std::vector<Clock::time_point> play(int frames, int late_frame = -1,
@@ -29,7 +31,7 @@ class PacedLoop {
     std::vector<Clock::time_point> presents;
     for (int frame = 0; frame < frames; ++frame) {
       extra_lateness_ = frame == late_frame ? lateness : Clock::duration{};
-      now_ += kWork;
+      now_ += work_;
       presents.push_back(now_);
       clock_.tick(now_);
     }
@@ -45,6 +47,7 @@ class PacedLoop {
   static constexpr auto kWakesLate = 50us;
 
   Lateness timer_;
+  Clock::duration work_;
   Clock::time_point now_{1000s};
   Clock::duration extra_lateness_{};
   Clock::duration finishing_{};
@@ -58,12 +61,13 @@ class PacedLoop {
                     }};
 };
 
-// Windows' high-resolution timers as Wine gives them: mostly 0.5 to 0.9 ms late, now and then
-// 1.3 ms; the same draws every run.
+// Windows' sleep, which ends at the system's next tick of a millisecond: anything from 20 µs
+// to 1.02 ms late, now and then 2 ms when another program has the processor; the same draws
+// every run.
 PacedLoop::Lateness windows_timer() {
   return [draws = std::minstd_rand(7)]() mutable {
     const auto draw = draws();
-    return std::chrono::microseconds(draw % 25 == 0 ? 1300 : 500 + draw % 400);
+    return std::chrono::microseconds(draw % 100 == 0 ? 2000 : 20 + draw % 1000);
   };
 }
 
@@ -127,10 +131,24 @@ TEST(FramePacing, ATimerThatWakesLateIsWokenEarlyByItsLatenessAndTheMeanHolds) {
   }
   std::sort(intervals.begin(), intervals.end());
   EXPECT_LE(ms(intervals[intervals.size() * 99 / 100]), 9.0);
-  EXPECT_GE(ms(intervals.front()), 8.2);
-  // Woken early by about what it is late, the finishing wait is a small part of the interval.
-  EXPECT_NEAR(ms(loop.clock().lateness()), 0.75, 0.25);
-  EXPECT_LT(ms(loop.finishing()) / 1200, 0.3);
+  // Woken early, a frame may still be half a millisecond late, and the next as much sooner.
+  EXPECT_GE(ms(intervals.front()), 7.7);
+  // Woken early by about what it is late beyond half a millisecond, the finishing wait takes
+  // a small part of each interval.
+  EXPECT_NEAR(ms(loop.clock().lateness()), 0.5, 0.15);
+  EXPECT_LT(ms(loop.finishing()) / 1200, 0.2);
+}
+
+TEST(FramePacing, FramesPresentedLongAfterTheirWakeUpKeepTheMean) {
+  // As under Wine, where a frame's events take a while: every frame is presented 0.4 ms after
+  // its wake-up, so the intervals between presents are whole ones all the same. The clock
+  // learns that delay within a few seconds.
+  PacedLoop loop([] { return 90us; }, 400us);
+  loop.play(600);
+  const auto presents = loop.play(1201);
+  const double seconds = std::chrono::duration<double>(presents.back() - presents.front()).count();
+  EXPECT_NEAR(1200 / seconds, 120.0, 0.05);
+  EXPECT_GE(ms(shortest_interval(presents)), 8.2);
 }
 
 TEST(FramePacing, ATimerThatWakesOnTimeNeedsNoFinishingWait) {

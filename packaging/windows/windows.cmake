@@ -7,7 +7,7 @@ target_sources(zerrit_core PRIVATE
   src/window_system_default.cpp)
 # The static SDL2_ttf exports only its -static target.
 target_link_libraries(zerrit_core PUBLIC SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static
-                      Threads::Threads winmm)
+                      Threads::Threads winmm ntdll)
 # libgcc, libstdc++ and winpthread inside the program, not beside it.
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
 
