@@ -19,8 +19,8 @@ ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 # Windows' own libraries, which every Windows has.
 SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
-               "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll", "user32.dll",
-               "version.dll", "winmm.dll"}
+               "ntdll.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll",
+               "user32.dll", "version.dll", "winmm.dll"}
 
 
 def unzipped(test):
