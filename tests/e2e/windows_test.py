@@ -2,6 +2,7 @@
 under Xvfb with openbox, with real key events and a real sound server."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -24,8 +25,9 @@ SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt
 
 
 def unzipped(test):
-    """The zip unpacked into a folder of the test's own: the folder the zip holds."""
-    folder = tempfile.mkdtemp(prefix="zerrit-windows-")
+    """The zip unpacked into a folder of the test's own, whose name is not all ASCII: the
+    folder the zip holds."""
+    folder = tempfile.mkdtemp(prefix="zerrit-windows-", suffix="-Spiele für zwei")
     test.addCleanup(shutil.rmtree, folder, True)
     with zipfile.ZipFile(ZIP) as archive:
         archive.extractall(folder)
@@ -42,15 +44,19 @@ class WineGame:
     """zerrit.exe from the zip, started under Wine in a prefix of its own, from a folder without
     the font: it finds the one beside it, as a shortcut that starts it elsewhere has it."""
 
-    def __init__(self, test, seed=1, env=None, with_font=False, screen="1920x1080", **options):
+    def __init__(self, test, seed=1, env=None, with_font=False, screen="1920x1080",
+                 double_clicked=False, unpacked=lambda folder: None, **options):
         folder = unzipped(test)
+        unpacked(folder)
         self.prefix = Prefix()
         # Every Windows process of the prefix and its wineserver end after the game's display.
         test.addCleanup(self.prefix.stop)
         # Wine's ALSA driver tells a machine without a sound card on standard error, which the
         # game on Windows would not; a sound server, where a test starts one, is Wine's first.
         quiet = {"WINEDLLOVERRIDES": self.prefix.env["WINEDLLOVERRIDES"] + ";winealsa.drv=d"}
-        self.x = XGame(command=("wine", os.path.join(folder, "zerrit.exe")), seed=seed,
+        # Started as Explorer starts a program double-clicked: with no standard streams at all.
+        start = ("start", "/wait", "/unix") if double_clicked else ()
+        self.x = XGame(command=("wine",) + start + (os.path.join(folder, "zerrit.exe"),), seed=seed,
                        with_font=with_font, window_manager=True, screen=screen,
                        env=dict(self.prefix.env, **quiet, **(env or {})), **options)
         test.addCleanup(self.x.stop)
@@ -128,6 +134,39 @@ class UnderWine(unittest.TestCase):
         red_returns = [b for b in bursts if b[3] > 4 * b[2] and 0.04 <= b[1] <= 0.08]
         self.assertTrue(red_returns, "a blip on the right: %s" % bursts)
         self.assertAlmostEqual(red_returns[0][4], 2 * 880, delta=200, msg="the return's pitch")
+
+
+@unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
+class WithoutAWindow(unittest.TestCase):
+    def test_version_and_help_answer_on_standard_output(self):
+        prefix = Prefix()
+        self.addCleanup(prefix.stop)
+        program = os.path.join(unzipped(self), "zerrit.exe")
+        for argument, expected in [("--version", "zerrit 1.0\n"), ("--help", "Usage: zerrit")]:
+            answer = subprocess.run(["wine", program, argument], env=dict(os.environ, **prefix.env),
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(answer.returncode, 0, answer.stderr)
+            self.assertTrue(answer.stdout.startswith(expected), answer.stdout)
+
+    def test_with_no_standard_error_a_failure_is_told_in_a_message_box(self):
+        # Double-clicked: nowhere to write the line, so a box shows it until dismissed.
+        def font_made_a_folder(folder):
+            font = os.path.join(folder, "SigmaFive.otf")
+            os.unlink(font)
+            os.mkdir(font)
+
+        game = WineGame(self, wait_for_window=False, double_clicked=True,
+                        unpacked=font_made_a_folder)
+        x = game.x
+        box = x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Zerrit$",
+                    timeout=60).stdout.split()[0]
+        width, height = map(int, re.findall(r"(?:Width|Height): (\d+)",
+                                             x.run("xwininfo", "-id", box).stdout))
+        self.assertLess((width, height), (640, 360), "a message box, not the game's window")
+        self.assertIsNone(x.game.poll(), "the box waits for the player")
+        x.run("xdotool", "windowfocus", "--sync", box, timeout=10)
+        x.key("key", "Return")
+        self.assertEqual(x.game.wait(timeout=30), 1)
 
 
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
