@@ -26,7 +26,8 @@ or the left stick.
 
 Files:
   SigmaFive.otf    the font, read from the working directory (the installed launcher
-                   starts the game beside the one it installs)
+                   starts the game beside the one it installs; on Windows, the one
+                   beside zerrit.exe serves where the working directory has none)
 
 Environment:
   ZERRIT_SEED              fixes the random seed (0 to 4294967295) to replay a run
