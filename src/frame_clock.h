@@ -72,9 +72,8 @@ class FrameClock {
   // is asked to wake early by what it would be late beyond this, and the finishing wait waits
   // out the rest; a timer that wakes sooner (Linux's) is left to wake when it does.
   static constexpr std::chrono::microseconds kLateAllowed{500};
-  // How late the sleep wakes, on average as measured so far, and how far from that it strays.
+  // How late the sleep wakes, on average as measured so far.
   Clock::duration lateness() const { return lateness_; }
-  Clock::duration spread() const { return spread_; }
 
  private:
   // Sleeps until wake less early, learning how late the sleep wakes, then finishes.
@@ -85,7 +84,7 @@ class FrameClock {
   SleepUntil sleep_until_;
   SleepUntil finish_until_;
   Clock::duration lateness_{};
-  Clock::duration spread_{};
+  Clock::duration spread_{};  // how far from the lateness a wake-up strays, on average
   // When the clock let the last frame start (its deadline, or when it ended if it was due by
   // then), and how long after their start three frames in four are presented.
   std::optional<Clock::time_point> started_;
