@@ -14,7 +14,7 @@ from e2e_test import FIELD, RED_COLUMNS, ball, check_fresh_game
 from sound_test import SoundServer, going_back, moment
 from window_test import field_differs
 from wine import Prefix
-from xgame import BLUE, RED, XGame
+from xgame import BLUE, RED, XGame, centred, shows_text
 
 ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -134,6 +134,44 @@ class UnderWine(unittest.TestCase):
         red_returns = [b for b in bursts if b[3] > 4 * b[2] and 0.04 <= b[1] <= 0.08]
         self.assertTrue(red_returns, "a blip on the right: %s" % bursts)
         self.assertAlmostEqual(red_returns[0][4], 2 * 880, delta=200, msg="the return's pitch")
+
+
+@unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
+class OutputThatGoesNowhere(unittest.TestCase):
+    """The level-up line into a pipe nobody reads, or one nobody will ever read: its writes
+    wait on a thread of their own, never in the frame."""
+
+    def play_past_the_level_up(self, stdout):
+        x = WineGame(self, stdout=stdout).x
+        os.close(stdout)
+        follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
+        level_two = centred("Level: 2", (200, 50))
+        x.wait_for(lambda s: shows_text(s, "Level: 2", level_two), "level 2", bound=170)
+        follower.terminate()
+        follower.wait(timeout=10)
+        first = x.capture()
+        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on after level 2",
+                   bound=5)
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
+        self.assertEqual(x.stderr(), "")
+
+    def test_under_wine_a_pipe_whose_reader_has_gone(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        self.play_past_the_level_up(write_end)
+
+    def test_under_wine_a_full_pipe_nobody_reads(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        os.set_blocking(write_end, False)
+        try:
+            while True:
+                os.write(write_end, b"\0" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(write_end, True)
+        self.play_past_the_level_up(write_end)
 
 
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
