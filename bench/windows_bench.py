@@ -13,7 +13,6 @@ import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -27,7 +26,7 @@ FIGURES = {
 }
 
 
-def start_display(folder):
+def start_display():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                                "1920x1080x24", "-nolisten", "tcp", "-r", "-noreset"],
@@ -60,8 +59,7 @@ def main():
     parser.add_argument("--frames", default="2400")
     parser.add_argument("--rounds", type=int, default=3)
     options = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="zerrit-windows-bench-")
-    env, processes = start_display(folder)
+    env, processes = start_display()
     prefix = Prefix()
     wine_env = dict(env, **prefix.env)
     # No sound card here: Wine's ALSA driver would only say so.

@@ -45,6 +45,20 @@ def blue_top(screen):
     return found[1] if found else None
 
 
+def check_another_window_taking_the_keyboard_pauses(x):
+    """A clock in the corner takes the keyboard: the game pauses, and P resumes it."""
+    x._start(["xclock", "-geometry", "100x100+0+0"], env=x.env, stdout=subprocess.DEVNULL,
+             stderr=subprocess.DEVNULL)
+    found = x.run("xdotool", "search", "--sync", "--classname", "xclock",
+                  timeout=30).stdout.split()
+    x.run("xdotool", "windowfocus", "--sync", found[0], timeout=30)
+    x.wait_for(paused, "the pause when the clock took the keyboard")
+    x.run("xdotool", "windowactivate", "--sync", x.window)
+    x.key("key", "p")
+    first = x.wait_for(lambda s: not paused(s), "the resume")
+    x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on", bound=5)
+
+
 class UnderOpenbox(unittest.TestCase):
     def test_maximised_and_resized_the_picture_is_letterboxed_at_the_new_size(self):
         x = XGame(screen="1600x1200", window_manager=True)
@@ -80,16 +94,7 @@ class UnderOpenbox(unittest.TestCase):
     def test_another_window_taking_the_keyboard_pauses(self):
         x = XGame(screen="1600x1200", window_manager=True)
         self.addCleanup(x.stop)
-        other = x._start(["xclock", "-geometry", "100x100+0+0"], env=x.env,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        found = x.run("xdotool", "search", "--sync", "--classname", "xclock",
-                      timeout=30).stdout.split()
-        x.run("xdotool", "windowfocus", "--sync", found[0], timeout=30)
-        x.wait_for(paused, "the pause when the clock took the keyboard")
-        x.run("xdotool", "windowactivate", "--sync", x.window)
-        x.key("key", "p")
-        first = x.wait_for(lambda s: not paused(s), "the resume")
-        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on", bound=5)
+        check_another_window_taking_the_keyboard_pauses(x)
 
 
 class WithoutAWindowManager(unittest.TestCase):
@@ -149,41 +154,56 @@ class WithoutAWindowManager(unittest.TestCase):
         x.wait_for(paused, "the pause on a Russian layout")
 
 
+def pipe_whose_reader_has_gone():
+    """The write end of a pipe whose reader has gone, as in zerrit | true."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return write_end
+
+
+def full_pipe_nobody_reads(test):
+    """The write end of a pipe that is full, whose reader stays open and never reads."""
+    read_end, write_end = os.pipe()
+    test.addCleanup(os.close, read_end)
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"\0" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return write_end
+
+
+def check_plays_past_the_level_up(test, x, stdout):
+    """Two players who never miss take the game to level 2, whose line goes to stdout, the
+    game's standard output; the game goes on playing and ends as asked with nothing to say."""
+    os.close(stdout)
+    follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
+    level_two = centred("Level: 2", (200, 50))
+    x.wait_for(lambda s: shows_text(s, "Level: 2", level_two), "level 2", bound=170)
+    follower.terminate()
+    follower.wait(timeout=10)
+    first = x.capture()
+    x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on after level 2", bound=5)
+    x.close_request()
+    test.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
+    test.assertEqual(x.stderr(), "")
+
+
 class OutputThatGoesNowhere(unittest.TestCase):
     """The level-up line into a pipe nobody reads, or one nobody will ever read."""
 
     def play_past_the_level_up(self, stdout):
         x = XGame(stdout=stdout)
         self.addCleanup(x.stop)
-        os.close(stdout)
-        follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
-        level_two = centred("Level: 2", (200, 50))
-        x.wait_for(lambda s: shows_text(s, "Level: 2", level_two), "level 2", bound=170)
-        follower.terminate()
-        follower.wait(timeout=10)
-        first = x.capture()
-        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on after level 2",
-                   bound=5)
-        x.close_request()
-        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
-        self.assertEqual(x.stderr(), "")
+        check_plays_past_the_level_up(self, x, stdout)
 
     def test_a_pipe_whose_reader_has_gone(self):
-        read_end, write_end = os.pipe()
-        os.close(read_end)  # as in zerrit | true
-        self.play_past_the_level_up(write_end)
+        self.play_past_the_level_up(pipe_whose_reader_has_gone())
 
     def test_a_full_pipe_nobody_reads(self):
-        read_end, write_end = os.pipe()
-        self.addCleanup(os.close, read_end)
-        os.set_blocking(write_end, False)
-        try:
-            while True:
-                os.write(write_end, b"\0" * 4096)
-        except BlockingIOError:
-            pass
-        os.set_blocking(write_end, True)
-        self.play_past_the_level_up(write_end)
+        self.play_past_the_level_up(full_pipe_nobody_reads(self))
 
 
 if __name__ == "__main__":

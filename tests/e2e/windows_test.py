@@ -9,12 +9,13 @@ import tempfile
 import unittest
 import zipfile
 
-from desktop_test import BLUE_COLUMNS, letterboxed, paused
-from e2e_test import FIELD, RED_COLUMNS, ball, check_fresh_game
+from desktop_test import (BLUE_COLUMNS, check_another_window_taking_the_keyboard_pauses,
+                          check_plays_past_the_level_up, full_pipe_nobody_reads, letterboxed,
+                          pipe_whose_reader_has_gone)
+from e2e_test import RED_COLUMNS, ball, check_fresh_game
 from sound_test import SoundServer, going_back, moment
-from window_test import field_differs
 from wine import Prefix
-from xgame import BLUE, RED, XGame, centred, shows_text
+from xgame import BLUE, RED, XGame
 
 ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -91,18 +92,7 @@ class UnderWine(unittest.TestCase):
                    "the window again")
 
     def test_losing_the_keyboard_to_another_window_pauses(self):
-        x = WineGame(self).x
-        other = x._start(["xclock", "-geometry", "100x100+0+0"], env=x.env,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertIsNone(other.poll())
-        found = x.run("xdotool", "search", "--sync", "--classname", "xclock",
-                      timeout=30).stdout.split()
-        x.run("xdotool", "windowfocus", "--sync", found[0], timeout=30)
-        x.wait_for(paused, "the pause when the clock took the keyboard")
-        x.run("xdotool", "windowactivate", "--sync", x.window)
-        x.key("key", "p")
-        first = x.wait_for(lambda s: not paused(s), "the resume")
-        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on", bound=5)
+        check_another_window_taking_the_keyboard_pauses(WineGame(self).x)
 
     def test_a_close_request_ends_it_with_status_0(self):
         x = WineGame(self).x
@@ -141,37 +131,13 @@ class OutputThatGoesNowhere(unittest.TestCase):
     """The level-up line into a pipe nobody reads, or one nobody will ever read: its writes
     wait on a thread of their own, never in the frame."""
 
-    def play_past_the_level_up(self, stdout):
-        x = WineGame(self, stdout=stdout).x
-        os.close(stdout)
-        follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
-        level_two = centred("Level: 2", (200, 50))
-        x.wait_for(lambda s: shows_text(s, "Level: 2", level_two), "level 2", bound=170)
-        follower.terminate()
-        follower.wait(timeout=10)
-        first = x.capture()
-        x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on after level 2",
-                   bound=5)
-        x.close_request()
-        self.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
-        self.assertEqual(x.stderr(), "")
-
     def test_under_wine_a_pipe_whose_reader_has_gone(self):
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        self.play_past_the_level_up(write_end)
+        stdout = pipe_whose_reader_has_gone()
+        check_plays_past_the_level_up(self, WineGame(self, stdout=stdout).x, stdout)
 
     def test_under_wine_a_full_pipe_nobody_reads(self):
-        read_end, write_end = os.pipe()
-        self.addCleanup(os.close, read_end)
-        os.set_blocking(write_end, False)
-        try:
-            while True:
-                os.write(write_end, b"\0" * 4096)
-        except BlockingIOError:
-            pass
-        os.set_blocking(write_end, True)
-        self.play_past_the_level_up(write_end)
+        stdout = full_pipe_nobody_reads(self)
+        check_plays_past_the_level_up(self, WineGame(self, stdout=stdout).x, stdout)
 
 
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
@@ -181,8 +147,9 @@ class WithoutAWindow(unittest.TestCase):
         self.addCleanup(prefix.stop)
         program = os.path.join(unzipped(self), "zerrit.exe")
         for argument, expected in [("--version", "zerrit 1.0\n"), ("--help", "Usage: zerrit")]:
-            answer = subprocess.run(["wine", program, argument], env=dict(os.environ, **prefix.env),
-                                    capture_output=True, text=True, timeout=60)
+            answer = subprocess.run(["wine", program, argument],
+                                    env=dict(os.environ, **prefix.env), capture_output=True,
+                                    text=True, timeout=60)
             self.assertEqual(answer.returncode, 0, answer.stderr)
             self.assertTrue(answer.stdout.startswith(expected), answer.stdout)
 
@@ -215,7 +182,8 @@ class TheZip(unittest.TestCase):
                            if not name.endswith("/"))
         self.assertEqual(names, ["LICENSE.txt", "README.txt", "SigmaFive.otf",
                                  "licenses/DejaVu.txt", "licenses/FreeType.txt",
-                                 "licenses/HarfBuzz.txt", "licenses/SDL2.txt", "licenses/SDL2_ttf.txt", "zerrit.exe"])
+                                 "licenses/HarfBuzz.txt", "licenses/SDL2.txt",
+                                 "licenses/SDL2_ttf.txt", "zerrit.exe"])
         folder = unzipped(self)
         with open(os.path.join(folder, "SigmaFive.otf"), "rb") as shipped, \
                 open(os.environ["ZERRIT_FONT"], "rb") as dejavu:
