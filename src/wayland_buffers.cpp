@@ -161,7 +161,8 @@ void WaylandBuffers::show(std::span<const SDL_Rect> regions) {
     wl_surface_damage_buffer(surface_, region.x, region.y, region.w, region.h);
   }
   wl_surface_commit(surface_);
-  if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_connection());
+  // libwayland keeps no error of its own for a compositor gone while it wrote (EPIPE).
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_with(errno));
 }
 
 bool WaylandBuffers::lacks_decorations() const {
@@ -169,7 +170,12 @@ bool WaylandBuffers::lacks_decorations() const {
 }
 
 std::string WaylandBuffers::lost_connection() const {
-  const int error = wl_display_get_error(display_);
+  return lost_with(0);
+}
+
+std::string WaylandBuffers::lost_with(int seen) const {
+  const int kept = wl_display_get_error(display_);
+  const int error = kept ? kept : seen;
   if (!error) return {};
   const char* name = std::getenv("WAYLAND_DISPLAY");
   return std::string("lost the connection to the Wayland display ") +

@@ -53,6 +53,8 @@ class WaylandBuffers : public WindowBuffers {
   };
   WaylandBuffers(wl_display* display, wl_surface* surface);
   void release(Buffer& buffer);
+  // What was lost: by libwayland's own error, or else by the one seen; empty without either.
+  std::string lost_with(int seen) const;
   bool make(Buffer& buffer, int width, int height);
   static void on_release(void* data, wl_buffer* buffer);
 
