@@ -56,11 +56,13 @@ void FrameClock::tick(Clock::time_point presented_at) {
 FrameClock::Clock::time_point FrameClock::wait_until(Clock::time_point wake,
                                                      Clock::duration early) {
   const auto aim = wake - early;
-  if (now_() < aim) {
+  auto now = now_();
+  if (now < aim) {
     sleep_until_(aim);
+    now = now_();
     // A wake-up later than a stall is the machine's, not the timer's: it teaches nothing; one
     // far out of the usual teaches little, so that a single late wake-up changes no habit.
-    const auto late = std::max<Clock::duration>(now_() - aim, {});
+    const auto late = std::max<Clock::duration>(now - aim, {});
     if (late <= kStall) {
       const auto usual = std::max<Clock::duration>(4 * spread_, kLateAllowed / 2);
       const auto off = std::clamp<Clock::duration>(late - lateness_, -usual, usual);
@@ -68,12 +70,15 @@ FrameClock::Clock::time_point FrameClock::wait_until(Clock::time_point wake,
       spread_ += (std::chrono::abs(off) - spread_) / 4;
     }
   }
-  if (finish_until_) {
-    if (now_() < wake) finish_until_(wake);
-  } else {
-    while (now_() < wake) std::this_thread::yield();
+  if (now < wake && finish_until_) {
+    finish_until_(wake);
+    now = now_();
   }
-  return now_();
+  while (now < wake) {
+    std::this_thread::yield();
+    now = now_();
+  }
+  return now;
 }
 
 void FrameClock::restart() {

@@ -75,6 +75,12 @@ double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Frames a second over the intervals between the first present and the last.
+double mean_fps(const std::vector<Clock::time_point>& presents) {
+  const double seconds = std::chrono::duration<double>(presents.back() - presents.front()).count();
+  return (presents.size() - 1) / seconds;
+}
+
 Clock::duration shortest_interval(const std::vector<Clock::time_point>& presents,
                                   std::size_t from = 1) {
   Clock::duration shortest = Clock::duration::max();
@@ -86,8 +92,7 @@ Clock::duration shortest_interval(const std::vector<Clock::time_point>& presents
 
 TEST(FramePacing, ASteadyRunKeepsAMeanOf120FramesASecond) {
   const auto presents = PacedLoop{}.play(1201);
-  const double seconds = std::chrono::duration<double>(presents.back() - presents.front()).count();
-  EXPECT_NEAR(1200 / seconds, 120.0, 0.05);
+  EXPECT_NEAR(mean_fps(presents), 120.0, 0.05);
   EXPECT_GE(ms(shortest_interval(presents)), 8.2);
 }
 
@@ -123,8 +128,7 @@ TEST(FramePacing, ATimerThatWakesLateIsWokenEarlyByItsLatenessAndTheMeanHolds) {
   PacedLoop loop(windows_timer());
   loop.play(120);  // a second to learn the timer
   const auto presents = loop.play(1201);
-  const double seconds = std::chrono::duration<double>(presents.back() - presents.front()).count();
-  EXPECT_NEAR(1200 / seconds, 120.0, 0.3);
+  EXPECT_NEAR(mean_fps(presents), 120.0, 0.3);
   std::vector<Clock::duration> intervals;
   for (std::size_t at = 1; at < presents.size(); ++at) {
     intervals.push_back(presents[at] - presents[at - 1]);
@@ -146,8 +150,7 @@ TEST(FramePacing, FramesPresentedLongAfterTheirWakeUpKeepTheMean) {
   PacedLoop loop([] { return 90us; }, 400us);
   loop.play(600);
   const auto presents = loop.play(1201);
-  const double seconds = std::chrono::duration<double>(presents.back() - presents.front()).count();
-  EXPECT_NEAR(1200 / seconds, 120.0, 0.05);
+  EXPECT_NEAR(mean_fps(presents), 120.0, 0.05);
   EXPECT_GE(ms(shortest_interval(presents)), 8.2);
 }
 
