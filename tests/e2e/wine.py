@@ -51,12 +51,13 @@ class Prefix:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="zerrit-wine-")
         self.path = os.path.join(self.folder, "prefix")
+        first_run = template()
         # Hard links, but for the registry, which Wine writes where it stands.
-        shutil.copytree(template(), self.path, symlinks=True, copy_function=os.link)
+        shutil.copytree(first_run, self.path, symlinks=True, copy_function=os.link)
         for name in ("system.reg", "user.reg", "userdef.reg"):
             target = os.path.join(self.path, name)
             os.unlink(target)
-            shutil.copy(os.path.join(template(), name), target)
+            shutil.copy(os.path.join(first_run, name), target)
         self.env = dict(WINEPREFIX=self.path, **QUIET)
 
     def stop(self):
