@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "desktop.h"
+#include "frame_step.h"
 #include "icon.h"
 #include "input.h"
 #include "pause.h"
-#include "rules.h"
 #include "window_system.h"
 
 namespace zerrit {
@@ -177,18 +177,15 @@ void Game::run_frame() {
   hud.draw_separator(canvas);  // 2
   state.paddles.draw(canvas);  // 3
   state.balls.draw(canvas);
-  hud.draw_labels(canvas);  // 4
-  const BeforeRules before = before_rules(state);
-  if (in_play) move_balls(state);                // 5
-  if (in_play) move_paddles(state);              // 6
+  hud.draw_labels(canvas);                       // 4
+  move_field(state);                             // 5, 6
   if (state.lost) hud.draw_lost_banner(canvas);  // 7
   if (!in_play) hud.draw_pause_banner(canvas);
-  if (in_play) apply_ball_rules(state, out_);  // 8
-  standard_output_.write_pending();            // what the output could not take before
-  if (in_play) apply_paddle_limits(state);     // 9
-  events = frame_events(before, state);
-  sound.play(events);  // this frame's sounds start with this frame
-  SDL_Event event;     // 10
+  events = apply_rules(state);  // 8, 9
+  write_lines(events, out_);
+  standard_output_.write_pending();  // this frame's line, and what the output could not take
+  sound.play(events);                // this frame's sounds start with this frame
+  SDL_Event event;                   // 10
   while (SDL_PollEvent(&event)) handle(event);
   if (state.paused && in_play) sound.silence();  // a pause silences what plays
   presenter.present(canvas.changed);             // 11

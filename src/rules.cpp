@@ -1,6 +1,7 @@
 #include "rules.h"
 
 #include <array>
+#include <optional>
 
 namespace zerrit {
 namespace {
@@ -20,19 +21,31 @@ constexpr std::array<SpeedUp, 6> kBall1SpeedUps{{
     {kBall2SpeedUpScore, 1.25},
 }};
 
-// A ball whose edge is already at the window's edge is past the paddle's face: no return.
-bool returned_by_paddle(const Ball& ball, const GameState& state) {
-  return (ball.rect.left() > kFieldLeft && collide(ball, state.bluepaddle)) ||
-         (collide(ball, state.redpaddle) && ball.rect.right() < kFieldRight);
+// The paddle returning the ball, if any. A ball whose edge is already at the window's edge is
+// past the paddle's face: no return.
+std::optional<Side> returning_paddle(const Ball& ball, const GameState& state) {
+  if (ball.rect.left() > kFieldLeft && collide(ball, state.bluepaddle)) return Side::blue;
+  if (collide(ball, state.redpaddle) && ball.rect.right() < kFieldRight) return Side::red;
+  return std::nullopt;
 }
 
 bool past_a_paddle(const Ball& ball) {
   return ball.rect.left() < kFieldLeft || ball.rect.right() > kFieldRight;
 }
 
-bool bounces(const Ball& ball, const GameState& state) {
-  return ball.rect.top() <= kFieldTop || ball.rect.bottom() >= kFieldBottom ||
-         collide(ball, state.redpaddle) || collide(ball, state.bluepaddle);
+// At the top, the bottom or on a paddle, the ball's vertical speed reverses. Only the top and
+// the bottom are told as a bounce, and not for a ball returned in the same frame: its return
+// is what is heard.
+void bounce(const Ball& ball, Velocity& speed, bool returned, const GameState& state,
+            FrameEvents& events) {
+  const bool off_the_edge = ball.rect.top() <= kFieldTop || ball.rect.bottom() >= kFieldBottom;
+  if (!off_the_edge && !collide(ball, state.redpaddle) && !collide(ball, state.bluepaddle)) {
+    return;
+  }
+  speed.vy = -speed.vy;
+  if (off_the_edge && !returned) {
+    events.add_bounce((ball.rect.x + ball.rect.w / 2.0) / kWindowWidth);
+  }
 }
 
 }  // namespace
@@ -44,21 +57,30 @@ double ball1_speedup(int score) {
   return 1.0;
 }
 
-void apply_ball_rules(GameState& state, std::ostream& out) {
-  if (returned_by_paddle(state.ball1, state)) {
+FrameEvents apply_ball_rules(GameState& state) {
+  FrameEvents events;
+  const std::optional<Side> ball1_returner = returning_paddle(state.ball1, state);
+  if (ball1_returner) {
     ++state.score;
     if (state.score == kLevelUpScore) {
-      out << "level 2" << std::endl;
+      // Both balls start afresh: this return speeds nothing up.
+      events.add_return(*ball1_returner, false);
+      events.level_up = true;
       level2(state);
     } else {
-      state.ball1_speed.vx = -state.ball1_speed.vx * ball1_speedup(state.score);
+      const double factor = ball1_speedup(state.score);
+      state.ball1_speed.vx = -state.ball1_speed.vx * factor;
+      events.add_return(*ball1_returner, factor > 1);
     }
   }
 
-  if (state.level == 2 && returned_by_paddle(*state.ball2, state)) {
+  std::optional<Side> ball2_returner;
+  if (state.level == 2) ball2_returner = returning_paddle(*state.ball2, state);
+  if (ball2_returner) {
     ++state.score;
     const double factor = state.score == kBall2SpeedUpScore ? 1.25 : 1.0;
     state.ball2_speed.vx = -state.ball2_speed.vx * factor;
+    events.add_return(*ball2_returner, factor > 1);
   }
 
   // Either ball getting past a paddle ends the game; a lost ball never flies on off-screen.
@@ -70,12 +92,14 @@ void apply_ball_rules(GameState& state, std::ostream& out) {
     }
     state.ball1.set_position(600, 400);
     state.lost = true;
+    events.loss = true;
   }
 
-  if (bounces(state.ball1, state)) state.ball1_speed.vy = -state.ball1_speed.vy;
-  if (state.level == 2 && bounces(*state.ball2, state)) {
-    state.ball2_speed.vy = -state.ball2_speed.vy;
+  bounce(state.ball1, state.ball1_speed, ball1_returner.has_value(), state, events);
+  if (state.level == 2) {
+    bounce(*state.ball2, state.ball2_speed, ball2_returner.has_value(), state, events);
   }
+  return events;
 }
 
 void level2(GameState& state) {

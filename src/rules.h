@@ -1,14 +1,13 @@
 #pragma once
 
-#include <ostream>
-
+#include "frame_events.h"
 #include "game_state.h"
 
 namespace zerrit {
 
-// Stage 8 of a frame: hits, loss and bounces on the positions just reached.
-// The level-up line goes to `out`.
-void apply_ball_rules(GameState& state, std::ostream& out);
+// Stage 8 of a frame: hits, loss and bounces on the positions just reached. Returns what it
+// decided, in the order it decided it.
+FrameEvents apply_ball_rules(GameState& state);
 
 // The game moves to level 2: a second ball joins and both start again from the middle.
 void level2(GameState& state);

@@ -1,4 +1,4 @@
-// Headless play: the frame's stages without drawing, driven by scripted events.
+// Headless play: the game's own frame stages without drawing, driven by scripted events.
 #pragma once
 
 #include <SDL.h>
@@ -7,19 +7,21 @@
 #include <span>
 #include <vector>
 
+#include "frame_events.h"
+#include "frame_step.h"
 #include "game_state.h"
-#include "input.h"
-#include "rules.h"
+#include "pause.h"
 
 namespace zerrit::testing {
 
-inline void play_frame(GameState& state, std::ostream& out,
-                       std::span<const SDL_Event> events = {}) {
-  move_balls(state);
-  move_paddles(state);
-  apply_ball_rules(state, out);
-  apply_paddle_limits(state);
-  for (const SDL_Event& event : events) handle_event(state, event);
+// One frame: returns what its rules decided; its lines go to `out`.
+inline FrameEvents play_frame(GameState& state, std::ostream& out,
+                              std::span<const SDL_Event> events = {}) {
+  move_field(state);
+  const FrameEvents decided = apply_rules(state);
+  write_lines(decided, out);
+  for (const SDL_Event& event : events) handle_play_event(state, event);
+  return decided;
 }
 
 // What the key at this place types on a US layout.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,7 +76,7 @@ TEST_F(BallRules, HitsLossesAndBouncesAtTheEdges) {
     state.score = 0;
     state.lost = false;
     place_ball1(c.x, c.y, {2, 2});
-    apply_ball_rules(state, out);
+    apply_ball_rules(state);
     EXPECT_EQ(state.score, c.score_after) << c.what;
     EXPECT_EQ(state.ball1_speed.vx, c.vx_after) << c.what;
     EXPECT_EQ(state.ball1_speed.vy, c.vy_after) << c.what;
@@ -109,7 +111,7 @@ TEST_F(BallRules, TheFirstBallSpeedsUpAtSetScoresAndLevelsUpAt11) {
     // Into the red paddle when heading right, into the blue one when heading left.
     const bool heading_right = state.ball1_speed.vx > 0;
     state.ball1.set_position(heading_right ? 1235 : 5, 220);
-    apply_ball_rules(state, out);
+    write_lines(apply_ball_rules(state), out);
     ASSERT_EQ(state.score, n);
     EXPECT_EQ(std::abs(state.ball1_speed.vx), magnitude_after[n - 1]) << "score " << n;
     EXPECT_EQ(state.ball1_speed.vx > 0, !heading_right) << "score " << n << " reverses";
@@ -119,7 +121,7 @@ TEST_F(BallRules, TheFirstBallSpeedsUpAtSetScoresAndLevelsUpAt11) {
   EXPECT_EQ(state.level, 1);
 
   state.ball1.set_position(state.ball1_speed.vx > 0 ? 1235 : 5, 220);
-  apply_ball_rules(state, out);
+  write_lines(apply_ball_rules(state), out);
   EXPECT_EQ(state.score, 11);
   EXPECT_EQ(out.str(), "level 2\n");
   EXPECT_EQ(state.level, 2);
@@ -204,7 +206,6 @@ TEST(LevelTwo, TheBallThatMakesTwentySpeedsUp) {
   };
   for (const TwentyCase& c : cases) {
     GameState state{1};
-    std::ostringstream out;
     reach_level_two(state);
     state.score = 19;
     state.ball1_speed = {-3, 3};
@@ -214,7 +215,7 @@ TEST(LevelTwo, TheBallThatMakesTwentySpeedsUp) {
     Ball& other = c.first_ball_hits ? *state.ball2 : state.ball1;
     hitter.set_position(5, 230);
     other.set_position(600, 400);
-    apply_ball_rules(state, out);
+    apply_ball_rules(state);
     EXPECT_EQ(state.score, 20) << c.what;
     EXPECT_EQ(state.ball1_speed, c.ball1_after) << c.what;
     EXPECT_EQ(state.ball2_speed, c.ball2_after) << c.what;
@@ -242,11 +243,10 @@ TEST(LevelTwo, TheSecondBallReturnsAndBouncesByTheSameEdgesAsTheFirst) {
   };
   for (const SecondBallCase& c : cases) {
     GameState state{1};
-    std::ostringstream out;
     reach_level_two(state);
     state.ball1.set_position(600, 400);
     state.ball2->set_position(c.x, c.y);
-    apply_ball_rules(state, out);
+    apply_ball_rules(state);
     EXPECT_EQ(state.score, c.score_after) << c.what;
     EXPECT_EQ(state.ball2_speed, c.speed_after) << c.what;
     EXPECT_EQ(state.ball1_speed, (Velocity{-1, 1})) << c.what << ": the first ball is untouched";
@@ -256,10 +256,9 @@ TEST(LevelTwo, TheSecondBallReturnsAndBouncesByTheSameEdgesAsTheFirst) {
 TEST(LevelTwo, EitherBallGettingPastAPaddleLosesWithBothParked) {
   for (bool first_ball_out : {true, false}) {
     GameState state{1};
-    std::ostringstream out;
     reach_level_two(state);
     (first_ball_out ? state.ball1 : *state.ball2).set_position(-1, 500);
-    apply_ball_rules(state, out);
+    apply_ball_rules(state);
     EXPECT_TRUE(state.lost);
     EXPECT_EQ(state.score, 11);
     EXPECT_EQ(state.ball1_speed, (Velocity{0, 0}));
@@ -273,12 +272,11 @@ TEST(LevelTwo, EitherBallGettingPastAPaddleLosesWithBothParked) {
 
 TEST(LevelTwo, ARestartStartsANewGameAtLevelOneWithOneBall) {
   GameState state{1};
-  std::ostringstream out;
   reach_level_two(state);
   state.highscore = 5;
   state.ball1.set_position(1300, 300);
   state.redpaddle_speed = 2;
-  apply_ball_rules(state, out);
+  apply_ball_rules(state);
   ASSERT_TRUE(state.lost);
   restart(state);
   EXPECT_FALSE(state.lost);
@@ -340,6 +338,108 @@ Snapshot play_a_session(RandomSource::result_type seed, int& games_lost, int& le
   }
   return {state.score,        state.highscore,    state.level,
           state.ball1.rect.x, state.ball1.rect.y, state.lost};
+}
+
+struct EventCase {
+  const char* what;
+  std::function<void(GameState&)> set_up;
+  std::string expected;  // the events, written as in describe()
+};
+
+std::string describe(const FrameEvents& events) {
+  std::ostringstream out;
+  for (std::size_t at = 0; at < events.return_count; ++at) {
+    out << "return " << (events.returns[at].side == Side::blue ? "blue" : "red")
+        << (events.returns[at].sped_up ? " faster" : "") << "; ";
+  }
+  for (std::size_t at = 0; at < events.bounce_count; ++at) {
+    out << "bounce at " << std::lround(events.bounces[at].across * 100) << "%; ";
+  }
+  if (events.loss) out << "loss; ";
+  if (events.level_up) out << "level-up; ";
+  return out.str();
+}
+
+void second_ball(GameState& state, int x, int y, Velocity speed) {
+  state.level = 2;
+  state.ball2 = std::make_unique<Ball>(state.pixel_format);
+  state.balls.add(*state.ball2);
+  state.ball2->set_position(x, y);
+  state.ball2_speed = speed;
+}
+
+TEST(FrameEvents, EachFrameTellsWhatItsRulesDid) {
+  const EventCase cases[] = {
+      {"a return by blue",
+       [](GameState& s) {
+         s.ball1.set_position(11, 220), s.ball1_speed = {-2, 2};
+       },
+       "return blue; "},
+      {"a return by red",
+       [](GameState& s) {
+         s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
+       },
+       "return red; "},
+      {"a return that speeds the ball up",
+       [](GameState& s) {
+         s.score = 1, s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
+       },
+       "return red faster; "},
+      {"the second ball's return",
+       [](GameState& s) {
+         s.score = 12, s.ball1.set_position(600, 400), s.ball1_speed = {-1, 1};
+         second_ball(s, 10, 220, {-1, 1});
+       },
+       "return blue; "},
+      {"a bounce off the top",
+       [](GameState& s) {
+         s.ball1.set_position(300, 102), s.ball1_speed = {2, -2};
+       },
+       "bounce at 25%; "},
+      {"a bounce off the bottom",
+       [](GameState& s) {
+         s.ball1.set_position(940, 678), s.ball1_speed = {2, 2};
+       },
+       "bounce at 75%; "},
+      {"a bounce and a return in one frame",
+       [](GameState& s) {
+         s.score = 12, s.ball1.set_position(620, 101), s.ball1_speed = {-1, -1};
+         second_ball(s, 1231, 220, {1, 1});
+       },
+       "return red; bounce at 50%; "},
+      {"the loss",
+       [](GameState& s) {
+         s.ball1.set_position(1, 500), s.ball1_speed = {-2, 2};
+       },
+       "loss; "},
+      {"the level-up",
+       [](GameState& s) {
+         s.score = 10, s.ball1.set_position(11, 220), s.ball1_speed = {-7.5, 2};
+       },
+       "return blue; level-up; "},
+      {"the second ball's return in the frame the first is lost",
+       [](GameState& s) {
+         s.score = 12, s.ball1.set_position(1, 500), s.ball1_speed = {-2, 2};
+         second_ball(s, 1231, 220, {1, 1});
+       },
+       "return red; loss; "},
+      {"a frame of plain travel", [](GameState& s) { s.ball1.set_position(600, 400); }, ""},
+  };
+  for (const EventCase& c : cases) {
+    GameState state{1};
+    c.set_up(state);
+    std::ostringstream out;
+    EXPECT_EQ(describe(testing::play_frame(state, out)), c.expected) << c.what;
+  }
+}
+
+TEST(FrameEvents, APausedFrameTellsNothing) {
+  GameState state{1};
+  state.ball1.set_position(11, 220);
+  state.ball1_speed = {-2, 2};
+  state.paused = true;
+  std::ostringstream out;
+  EXPECT_TRUE(testing::play_frame(state, out).empty());
 }
 
 TEST(Session, SeededPlayReachesLevelTwoLosesRestartsAndRepeatsExactly) {

@@ -3,114 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <sstream>
 #include <string>
 
-#include "frame_events.h"
 #include "game_fixture.h"
 #include "play.h"
 
 namespace zerrit {
 namespace {
-
-struct EventCase {
-  const char* what;
-  std::function<void(GameState&)> set_up;
-  std::string expected;  // the events, written as in describe()
-};
-
-std::string describe(const FrameEvents& events) {
-  std::ostringstream out;
-  for (std::size_t at = 0; at < events.return_count; ++at) {
-    out << "return " << (events.returns[at].side == Side::blue ? "blue" : "red")
-        << (events.returns[at].sped_up ? " faster" : "") << "; ";
-  }
-  for (std::size_t at = 0; at < events.bounce_count; ++at) {
-    out << "bounce at " << std::lround(events.bounces[at].across * 100) << "%; ";
-  }
-  if (events.loss) out << "loss; ";
-  if (events.level_up) out << "level-up; ";
-  return out.str();
-}
-
-void second_ball(GameState& state, int x, int y, Velocity speed) {
-  state.level = 2;
-  state.ball2 = std::make_unique<Ball>(state.pixel_format);
-  state.balls.add(*state.ball2);
-  state.ball2->set_position(x, y);
-  state.ball2_speed = speed;
-}
-
-TEST(FrameEvents, EachFrameTellsWhatItsRulesDid) {
-  const EventCase cases[] = {
-      {"a return by blue",
-       [](GameState& s) {
-         s.ball1.set_position(11, 220), s.ball1_speed = {-2, 2};
-       },
-       "return blue; "},
-      {"a return by red",
-       [](GameState& s) {
-         s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
-       },
-       "return red; "},
-      {"a return that speeds the ball up",
-       [](GameState& s) {
-         s.score = 1, s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
-       },
-       "return red faster; "},
-      {"the second ball's return",
-       [](GameState& s) {
-         s.score = 12, s.ball1.set_position(600, 400), s.ball1_speed = {-1, 1};
-         second_ball(s, 10, 220, {-1, 1});
-       },
-       "return blue; "},
-      {"a bounce off the top",
-       [](GameState& s) {
-         s.ball1.set_position(300, 102), s.ball1_speed = {2, -2};
-       },
-       "bounce at 25%; "},
-      {"a bounce off the bottom",
-       [](GameState& s) {
-         s.ball1.set_position(940, 678), s.ball1_speed = {2, 2};
-       },
-       "bounce at 75%; "},
-      {"a bounce and a return in one frame",
-       [](GameState& s) {
-         s.score = 12, s.ball1.set_position(620, 101), s.ball1_speed = {-1, -1};
-         second_ball(s, 1231, 220, {1, 1});
-       },
-       "return red; bounce at 50%; "},
-      {"the loss",
-       [](GameState& s) {
-         s.ball1.set_position(1, 500), s.ball1_speed = {-2, 2};
-       },
-       "loss; "},
-      {"the level-up",
-       [](GameState& s) {
-         s.score = 10, s.ball1.set_position(11, 220), s.ball1_speed = {-7.5, 2};
-       },
-       "return blue; level-up; "},
-      {"a frame of plain travel", [](GameState& s) { s.ball1.set_position(600, 400); }, ""},
-  };
-  for (const EventCase& c : cases) {
-    GameState state{1};
-    c.set_up(state);
-    const BeforeRules before = before_rules(state);
-    std::ostringstream out;
-    testing::play_frame(state, out);
-    EXPECT_EQ(describe(frame_events(before, state)), c.expected) << c.what;
-  }
-}
-
-TEST(FrameEvents, APausedFrameTellsNothing) {
-  GameState state{1};
-  state.ball1.set_position(11, 220);
-  state.ball1_speed = {-2, 2};
-  state.paused = true;
-  const BeforeRules before = before_rules(state);  // the paused frame runs no rules
-  EXPECT_TRUE(frame_events(before, state).empty());
-}
 
 // Sign changes of a tone: twice its cycles.
 int sign_changes(const std::vector<float>& samples, std::size_t from, std::size_t to) {
