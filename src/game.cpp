@@ -1,9 +1,6 @@
 #include "game.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <random>
 #include <streambuf>
 #include <string>
@@ -213,26 +210,18 @@ void Game::handle(const SDL_Event& event) {
 }
 
 int run_game(const GameOptions& options, std::ostream& errors) {
-  std::unique_ptr<Game> game;
-  int status = 0;
   try {
-    game = std::make_unique<Game>(options);
-    while (game->running()) game->run_frame();
+    Game game(options);
+    while (game.running()) game.run_frame();
     // SDL tells a display that went away as a close request.
-    if (const std::string lost = game->presenter.lost_connection(); !lost.empty()) {
+    if (const std::string lost = game.presenter.lost_connection(); !lost.empty()) {
       throw PlatformError(lost);
     }
   } catch (const PlatformError& error) {
     errors << "zerrit: " << error.what() << '\n';
-    status = 1;
+    return 1;
   }
-  if (game && !game->sound.wait_for_opening(std::chrono::seconds(1))) {
-    // A sound server that never answered holds SDL's audio start-up: end without waiting.
-    errors.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  return status;
+  return 0;
 }
 
 int run_game() {

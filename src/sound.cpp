@@ -1,6 +1,8 @@
 #include "sound.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -61,78 +63,140 @@ Gains pan(double across) {
   return {static_cast<float>(1 - place), static_cast<float>(place)};
 }
 
-Sound::Sound(bool open) {
-  if (!open) {
-    opened_.store(true, std::memory_order_release);
-    return;
-  }
-  opener_ = SDL_CreateThread(
-      [](void* self) {
-        static_cast<Sound*>(self)->open_device();
-        return 0;
-      },
-      "zerrit sound", this);
-  if (!opener_) opened_.store(true, std::memory_order_release);  // no thread: no sound
-}
+// The opening and the sound agree once, whichever is first, on who closes the device: the
+// sound, when the opening came back in time; the opener itself, when the sound gave up on it.
+enum class Opening { under_way, came_back, abandoned };
 
-Sound::~Sound() {
-  // SDL's audio must be done starting before SDL shuts down around it.
-  if (wait_for_opening(std::chrono::seconds(2))) {
-    if (opener_) SDL_WaitThread(opener_, nullptr);
-    if (device_) SDL_CloseAudioDevice(device_);
-  } else {
-    SDL_DetachThread(opener_);  // a server that never answers: the process ends without it
-  }
-}
+struct Sound::Mixer {
+  struct Command {
+    int tone;  // -1: silence everything
+    Gains gains;
+  };
+  struct Voice {
+    const std::vector<float>* samples = nullptr;
+    std::size_t at = 0;
+    Gains gains{};
+  };
 
-void Sound::open_device() {
-  for (std::size_t tone = 0; tone < tones_.size(); ++tone) {
-    tones_[tone] = synthesise(static_cast<Tone>(tone), kRate);
-  }
+  // On the opener's thread.
+  void open();
+  // From the frame: one writer, one reader.
+  void push(const Command& command);
+  // On SDL's audio thread.
+  static void mix(void* self, Uint8* stream, int bytes);
+
+  AudioDevice audio{};
+  std::array<std::vector<float>, static_cast<std::size_t>(Tone::kCount)> tones;
+  std::array<Command, 64> commands{};
+  std::atomic<std::size_t> written{0}, read{0};
+  std::array<Voice, 16> voices{};  // the audio thread's alone
+  SDL_AudioDeviceID device = 0;
+  std::atomic<bool> ready{false};  // the device plays
+  std::atomic<Opening> opening{Opening::under_way};
+};
+
+namespace {
+
+SDL_AudioDeviceID open_sdl_audio(const SDL_AudioSpec& wanted) {
   // No device, a failing driver, a server that says no: the game plays silently. There is
   // nothing for the player to mend, so nothing is said.
   quiet_sound_libraries();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = kRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = 512;  // about 11 ms a buffer: a sound is heard within 30 ms of its frame
-    wanted.callback = mix;
-    wanted.userdata = this;
-    SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-    if (device_) {
-      SDL_PauseAudioDevice(device_, 0);
-      ready_.store(true, std::memory_order_release);
-    }
+  // SDL's audio alone, not its subsystem: SDL counts its subsystems without a lock, so only
+  // the main thread may start and stop those.
+  if (SDL_AudioInit(nullptr) != 0) return 0;
+  SDL_AudioSpec got{};
+  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+}
+
+void close_sdl_audio() {
+  SDL_AudioQuit();  // every device with it
+}
+
+}  // namespace
+
+const AudioDevice kSdlAudio{open_sdl_audio, close_sdl_audio};
+
+void Sound::Mixer::open() {
+  for (std::size_t tone = 0; tone < tones.size(); ++tone) {
+    tones[tone] = synthesise(static_cast<Tone>(tone), kRate);
   }
-  opened_.store(true, std::memory_order_release);
+  SDL_AudioSpec wanted{};
+  wanted.freq = kRate;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 2;
+  wanted.samples = 512;  // about 11 ms a buffer: a sound is heard within 30 ms of its frame
+  wanted.callback = mix;
+  wanted.userdata = this;
+  device = audio.open(wanted);
+  if (device) {
+    SDL_PauseAudioDevice(device, 0);
+    ready.store(true, std::memory_order_release);
+  }
+  Opening expected = Opening::under_way;
+  if (!opening.compare_exchange_strong(expected, Opening::came_back, std::memory_order_acq_rel)) {
+    audio.close();  // the sound is gone: nothing may call into this mixer any more
+  }
+}
+
+Sound::Sound(bool open, AudioDevice device) : mixer_(std::make_shared<Mixer>()) {
+  mixer_->audio = device;
+  if (!open) {
+    mixer_->opening.store(Opening::came_back, std::memory_order_release);
+    return;
+  }
+  // The opener's own share of the mixer, which it keeps until it ends.
+  auto share = std::make_unique<std::shared_ptr<Mixer>>(mixer_);
+  opener_ = SDL_CreateThread(open_in_background, "zerrit sound", share.get());
+  if (opener_) {
+    share.release();  // the thread's now
+  } else {
+    mixer_->opening.store(Opening::came_back, std::memory_order_release);  // no thread: no sound
+  }
+}
+
+int Sound::open_in_background(void* share) {
+  const std::unique_ptr<std::shared_ptr<Mixer>> mixer(static_cast<std::shared_ptr<Mixer>*>(share));
+  (*mixer)->open();
+  return 0;
+}
+
+Sound::~Sound() {
+  wait_for_opening(std::chrono::milliseconds(500));
+  Opening expected = Opening::under_way;
+  if (mixer_->opening.compare_exchange_strong(expected, Opening::abandoned,
+                                              std::memory_order_acq_rel)) {
+    // A server that never answers: the opener closes what it opens, if it ever comes back.
+    SDL_DetachThread(opener_);
+    return;
+  }
+  if (!opener_) return;
+  SDL_WaitThread(opener_, nullptr);
+  mixer_->audio.close();
 }
 
 bool Sound::wait_for_opening(std::chrono::milliseconds at_most) const {
   const auto until = std::chrono::steady_clock::now() + at_most;
-  while (!opened_.load(std::memory_order_acquire)) {
+  while (mixer_->opening.load(std::memory_order_acquire) == Opening::under_way) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
 
-void Sound::push(const Command& command) {
-  const std::size_t written = written_.load(std::memory_order_relaxed);
-  if (written - read_.load(std::memory_order_acquire) == commands_.size()) return;  // full
-  commands_[written % commands_.size()] = command;
-  written_.store(written + 1, std::memory_order_release);
+void Sound::Mixer::push(const Command& command) {
+  const std::size_t at = written.load(std::memory_order_relaxed);
+  if (at - read.load(std::memory_order_acquire) == commands.size()) return;  // full
+  commands[at % commands.size()] = command;
+  written.store(at + 1, std::memory_order_release);
 }
 
 void Sound::start(Tone tone, Gains gains) {
-  push({static_cast<int>(tone), gains});
+  mixer_->push({static_cast<int>(tone), gains});
   ++tones_started_;
 }
 
 void Sound::play(const FrameEvents& events) {
-  if (muted_ || events.empty() || !ready_.load(std::memory_order_acquire)) return;
+  if (muted_ || events.empty() || !mixer_->ready.load(std::memory_order_acquire)) return;
   for (std::size_t at = 0; at < events.return_count; ++at) {
     const FrameEvents::Return& returned = events.returns[at];
     start(returned.sped_up ? Tone::faster_return : Tone::ret,
@@ -146,7 +210,7 @@ void Sound::play(const FrameEvents& events) {
 }
 
 void Sound::silence() {
-  if (ready_.load(std::memory_order_acquire)) push({-1, {}});
+  if (mixer_->ready.load(std::memory_order_acquire)) mixer_->push({-1, {}});
 }
 
 void Sound::toggle_mute() {
@@ -156,32 +220,32 @@ void Sound::toggle_mute() {
 
 void Sound::handle(const SDL_Event& event) {
   if (event.type == SDL_AUDIODEVICEREMOVED && !event.adevice.iscapture &&
-      ready_.load(std::memory_order_acquire) && event.adevice.which == device_) {
-    ready_.store(false, std::memory_order_release);  // silent from now on
+      mixer_->ready.load(std::memory_order_acquire) && event.adevice.which == mixer_->device) {
+    mixer_->ready.store(false, std::memory_order_release);  // silent from now on
   }
 }
 
-void Sound::mix(void* self, Uint8* stream, int bytes) {
-  auto& sound = *static_cast<Sound*>(self);
-  std::size_t read = sound.read_.load(std::memory_order_relaxed);
-  const std::size_t written = sound.written_.load(std::memory_order_acquire);
-  for (; read != written; ++read) {
-    const Command& command = sound.commands_[read % sound.commands_.size()];
+void Sound::Mixer::mix(void* self, Uint8* stream, int bytes) {
+  auto& mixer = *static_cast<Mixer*>(self);
+  std::size_t at = mixer.read.load(std::memory_order_relaxed);
+  const std::size_t end = mixer.written.load(std::memory_order_acquire);
+  for (; at != end; ++at) {
+    const Command& command = mixer.commands[at % mixer.commands.size()];
     if (command.tone < 0) {
-      for (Voice& voice : sound.voices_) voice.samples = nullptr;
+      for (Voice& voice : mixer.voices) voice.samples = nullptr;
       continue;
     }
-    for (Voice& voice : sound.voices_) {
+    for (Voice& voice : mixer.voices) {
       if (voice.samples) continue;
-      voice = {&sound.tones_[static_cast<std::size_t>(command.tone)], 0, command.gains};
+      voice = {&mixer.tones[static_cast<std::size_t>(command.tone)], 0, command.gains};
       break;
     }
   }
-  sound.read_.store(read, std::memory_order_release);
+  mixer.read.store(at, std::memory_order_release);
   auto* out = reinterpret_cast<float*>(stream);
   const auto frames = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
   std::fill(out, out + 2 * frames, 0.0f);
-  for (Voice& voice : sound.voices_) {
+  for (Voice& voice : mixer.voices) {
     if (!voice.samples) continue;
     const std::size_t count = std::min(frames, voice.samples->size() - voice.at);
     for (std::size_t frame = 0; frame < count; ++frame) {

@@ -6,10 +6,9 @@
 
 #include <SDL.h>
 
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "frame_events.h"
@@ -28,11 +27,23 @@ struct Gains {
 };
 Gains pan(double across);
 
+// How the audio device opens and closes; tests put ones of their own in place.
+struct AudioDevice {
+  // On the opener's thread: the device playing as wanted, or 0 for none.
+  SDL_AudioDeviceID (*open)(const SDL_AudioSpec& wanted);
+  // Closes whatever open opened, device or not.
+  void (*close)();
+};
+// SDL's default device, with SDL's audio started for it and stopped with it.
+extern const AudioDevice kSdlAudio;
+
 class Sound {
  public:
   // Starts opening the audio device, unless told not to (a second game in one process, as
   // tests play); the game plays silently until it is open, and for good where there is none.
-  explicit Sound(bool open = true);
+  explicit Sound(bool open = true, AudioDevice device = kSdlAudio);
+  // Waits a moment for an opening still under way; one that never comes back (a sound
+  // server that never answers) is left to end with the process, with what it writes.
   ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
@@ -47,33 +58,17 @@ class Sound {
   std::size_t tones_started() const { return tones_started_; }
   // Audio device events: a device lost leaves the game silent.
   void handle(const SDL_Event& event);
-  // Waits a while for the opening of the device to come back; false when it has not (a sound
-  // server that never answers).
+  // Waits a while for the opening of the device to come back; false when it has not.
   bool wait_for_opening(std::chrono::milliseconds at_most) const;
 
  private:
-  struct Command {
-    int tone;  // -1: silence everything
-    Gains gains;
-  };
-  struct Voice {
-    const std::vector<float>* samples = nullptr;
-    std::size_t at = 0;
-    Gains gains{};
-  };
-  void open_device();
+  // Everything the opener and SDL's audio thread touch, owned by the sound and by the opener
+  // alike, so that neither can be left writing into what the other has freed.
+  struct Mixer;
   void start(Tone tone, Gains gains);
-  void push(const Command& command);
-  static void mix(void* self, Uint8* stream, int bytes);
+  static int open_in_background(void* mixer);
 
-  std::array<std::vector<float>, static_cast<std::size_t>(Tone::kCount)> tones_;
-  // Written by the frame, read by the audio thread: one writer, one reader.
-  std::array<Command, 64> commands_{};
-  std::atomic<std::size_t> written_{0}, read_{0};
-  std::array<Voice, 16> voices_{};  // the audio thread's alone
-  SDL_AudioDeviceID device_ = 0;
-  std::atomic<bool> ready_{false};   // the device plays
-  std::atomic<bool> opened_{false};  // the opening has come back, device or not
+  std::shared_ptr<Mixer> mixer_;
   bool muted_ = false;
   std::size_t tones_started_ = 0;
   SDL_Thread* opener_ = nullptr;  // an SDL thread, so SDL frees what it keeps for it

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <semaphore>
 #include <string>
 
 #include "game_fixture.h"
@@ -57,6 +61,39 @@ TEST(Tones, BlueOnTheLeftRedOnTheRight) {
   EXPECT_GT(blue.left, 4 * blue.right);
   EXPECT_GT(red.right, 4 * red.left);
   EXPECT_FLOAT_EQ(middle.left, middle.right);
+}
+
+// An opening that comes back only when the test lets it go, as a sound server that does not
+// answer holds SDL's, and then mixes a buffer as SDL's audio thread would.
+namespace held_opening {
+std::binary_semaphore let_go{0};
+std::array<float, 2 * 512> mixed{};
+std::atomic<bool> closed{false};
+
+SDL_AudioDeviceID open(const SDL_AudioSpec& wanted) {
+  let_go.acquire();
+  mixed.fill(1.0f);
+  wanted.callback(wanted.userdata, reinterpret_cast<Uint8*>(mixed.data()),
+                  static_cast<int>(sizeof mixed));
+  return 7;
+}
+void close() {
+  closed = true;
+  closed.notify_all();
+}
+}  // namespace held_opening
+
+TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDevice) {
+  {
+    Sound sound(true, {held_opening::open, held_opening::close});
+    sound.silence();
+  }  // gone while its device is still opening: it does not wait for a server that never answers
+  EXPECT_FALSE(held_opening::closed);
+  held_opening::let_go.release();
+  held_opening::closed.wait(false);
+  // Silence, mixed into the opener's own mixer (the sanitizer build tells any freed one).
+  EXPECT_EQ(std::count(held_opening::mixed.begin(), held_opening::mixed.end(), 0.0f),
+            static_cast<long>(held_opening::mixed.size()));
 }
 
 using SoundInPlay = testing::RealGame;
