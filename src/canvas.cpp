@@ -5,13 +5,8 @@
 namespace zerrit {
 namespace {
 
-constexpr SDL_Rect kWholePicture{0, 0, kWindowWidth, kWindowHeight};
 // Too large to stay in the cache anyway: SDL's own fill does as well.
 constexpr long long kLargeRegion = 256 * 256;
-
-long long area(const SDL_Rect& rect) {
-  return static_cast<long long>(rect.w) * rect.h;
-}
 
 }  // namespace
 

@@ -10,6 +10,11 @@ namespace zerrit {
 // Every frame is drawn on a picture of this size, whatever the window's size.
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 720;
+inline constexpr SDL_Rect kWholePicture{0, 0, kWindowWidth, kWindowHeight};
+
+inline long long area(const SDL_Rect& rect) {
+  return static_cast<long long>(rect.w) * rect.h;
+}
 
 // The picture a frame draws on, with the regions it changes: a drawing that touches none of
 // them is left out, as the picture already shows it there.

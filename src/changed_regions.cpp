@@ -2,18 +2,7 @@
 
 #include <algorithm>
 
-#include "game_state.h"
-
 namespace zerrit {
-namespace {
-
-constexpr SDL_Rect kWholePicture{0, 0, kWindowWidth, kWindowHeight};
-
-long long area(const SDL_Rect& rect) {
-  return static_cast<long long>(rect.w) * rect.h;
-}
-
-}  // namespace
 
 void ChangedRegions::add(const SDL_Rect& region) {
   SDL_Rect inside{};

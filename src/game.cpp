@@ -114,14 +114,13 @@ SdlSession::~SdlSession() {
 
 Game::Game(const GameOptions& options)
     : window(open_window()),
-      presenter(window.get()),
+      presenter(window.get(), options.update_window),
       clock(options.frame_cap, options.now ? options.now : FrameClock::Clock::now),
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_),
       sound(options.sound) {
-  if (options.update_window) presenter.update_window = options.update_window;
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get());
   if (presenter.lacks_decorations()) {

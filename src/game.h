@@ -38,11 +38,11 @@ struct GameOptions {
   RandomSource::result_type seed;
   int frame_cap = kFrameCap;  // 0 runs uncapped
   const char* font_path = kFontFile;
-  std::ostream* out = nullptr;    // where the level-up line goes; standard output when null
-  bool whole_frames = false;      // fill and present the whole picture every frame
-  FrameClock::Now now = nullptr;  // the clock's time source; the steady clock when null
-  Presenter::UpdateWindow update_window = nullptr;  // SDL's own when null
-  bool sound = true;                                // false: silent, no audio device opened
+  std::ostream* out = nullptr;           // where the level-up line goes; standard output when null
+  bool whole_frames = false;             // fill and present the whole picture every frame
+  FrameClock::Now now = nullptr;         // the clock's time source; the steady clock when null
+  UpdateWindow update_window = nullptr;  // SDL's own when null
+  bool sound = true;                     // false: silent, no audio device opened
 };
 
 class Game {

@@ -11,7 +11,7 @@ namespace zerrit {
 
 class LineOutput : public std::streambuf {
  public:
-  // Writes writes what the output takes now: the bytes taken, 0 for none now, -1 for never.
+  // Writes what the output takes now: the bytes taken, 0 for none now, -1 for never.
   using WriteNow = long (*)(const char* bytes, std::size_t count);
   explicit LineOutput(WriteNow write_now);
 

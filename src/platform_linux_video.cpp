@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform.h"
+#include "road_wayland.h"
 #include "sdl_handles.h"
-#include "wayland_buffers.h"
 
 namespace zerrit::platform {
 namespace {

@@ -1,5 +1,4 @@
 // Where SDL's idea of the window is the window system's (Windows): SDL answers for it.
-#include "window_buffers.h"
 #include "window_system.h"
 
 namespace zerrit {
@@ -16,11 +15,6 @@ Frame window_frame(SDL_Window* window) {
 
 int colour_depth(SDL_Window* window) {
   return SDL_BITSPERPIXEL(SDL_GetWindowPixelFormat(window));
-}
-
-// SDL keeps the pixels of every window here.
-std::unique_ptr<WindowBuffers> open_window_buffers(SDL_Window*) {
-  return nullptr;
 }
 
 }  // namespace zerrit

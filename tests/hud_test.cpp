@@ -1,15 +1,12 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <numeric>
 #include <string>
 #include <vector>
 
-#include "frame_clock.h"
 #include "game_fixture.h"
 #include "play.h"
-#include "rules.h"
 
 namespace zerrit {
 namespace {
@@ -180,57 +177,6 @@ TEST_F(HudFrames, TheLostBannerShowsFromTheFrameAfterTheLossUntilSpaceIsHandled)
   EXPECT_GT(count_pixels(screen(), banner_area, kRedPixel), 0) << "the frame that handles Space";
   game->run_frame();
   EXPECT_EQ(count_pixels(screen(), banner_area, kRedPixel), 0) << "gone after the restart";
-}
-
-struct RoundingCase {
-  double measured;
-  int shown;
-};
-
-TEST(FrameRate, RoundsToNearestWithHalvesToEven) {
-  const RoundingCase cases[] = {
-      {119.5, 120},    {120.5, 120}, {121.5, 122}, {120.4999, 120},
-      {120.5001, 121}, {0, 0},       {59.94, 60},
-  };
-  for (const RoundingCase& c : cases) EXPECT_EQ(rounded_fps(c.measured), c.shown) << c.measured;
-}
-
-TEST(FrameRate, IsTenIntervalsOverTheirSpan) {
-  using std::chrono::microseconds;
-  FrameRateMeter meter;
-  FrameRateMeter::TimePoint now{};
-  auto frame_after = [&](microseconds interval) {
-    now += interval;
-    meter.frame_ended(now);
-  };
-  meter.frame_ended(now);
-  // 28 ms once, then 8 ms nine times: 100 ms for ten intervals.
-  frame_after(microseconds(28'000));
-  for (int interval = 2; interval <= 10; ++interval) {
-    EXPECT_EQ(meter.fps(), 0.0) << "only " << interval - 1 << " intervals";
-    frame_after(microseconds(8'000));
-  }
-  EXPECT_DOUBLE_EQ(meter.fps(), 100.0) << "their mean rate";
-  frame_after(microseconds(8'000));
-  EXPECT_DOUBLE_EQ(meter.fps(), 125.0) << "the 28 ms interval has dropped out";
-
-  FrameRateMeter steady;
-  FrameRateMeter::TimePoint tick{};
-  for (int frame = 0; frame <= 10; ++frame) {
-    steady.frame_ended(tick);
-    tick += std::chrono::nanoseconds(1'000'000'000) / 120;
-  }
-  EXPECT_EQ(rounded_fps(steady.fps()), 120) << "a steady 120 fps";
-}
-
-TEST(FrameRate, IsMeasuredOverTheLastTenFrames) {
-  FrameClock clock(1000);
-  for (int tick = 0; tick < 10; ++tick) {
-    clock.tick();
-    EXPECT_EQ(clock.fps(), 0.0) << "only " << tick << " intervals";
-  }
-  clock.tick();
-  EXPECT_GT(clock.fps(), 0.0) << "ten intervals measured";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "game_fixture.h"
 #include "play.h"
+#include "scaler.h"
 
 namespace zerrit {
 namespace {

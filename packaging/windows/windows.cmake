@@ -1,8 +1,10 @@
 # Included by the top-level CMakeLists.txt for Windows, after the game's targets: the system's
-# own calls, SDL's generic window system, one static zerrit.exe that needs only Windows' own
-# DLLs, with its icon and version as resources, and the zip it is handed out in.
+# own calls, SDL's generic window system and the roads to its windows, one static zerrit.exe
+# that needs only Windows' own DLLs, with its icon and version as resources, and the zip it is
+# handed out in.
 target_sources(zerrit_core PRIVATE
   src/platform_windows.cpp
+  src/roads_windows.cpp
   src/sound_libraries_none.cpp
   src/window_system_default.cpp)
 # The static SDL2_ttf exports only its -static target.

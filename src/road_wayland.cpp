@@ -1,4 +1,4 @@
-#include "wayland_buffers.h"
+#include "road_wayland.h"
 
 #include <SDL_syswm.h>
 #include <dirent.h>
@@ -6,10 +6,16 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "scaler.h"
+#include "sdl_handles.h"
 
 namespace zerrit {
 namespace {
@@ -44,22 +50,66 @@ bool libdecor_has_plugin() {
   return found;
 }
 
-std::unique_ptr<WindowBuffers> open_window_buffers(SDL_Window* window) {
-  return WaylandBuffers::open(window);
-}
+namespace {
 
-std::unique_ptr<WaylandBuffers> WaylandBuffers::open(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
-  std::unique_ptr<WaylandBuffers> buffers(
-      new WaylandBuffers(info.info.wl.display, info.info.wl.surface));
-  if (!buffers->shm_) fail("showing the window", "the compositor offers no shared memory");
-  return buffers;
-}
+class WaylandBuffers final : public Road {
+ public:
+  WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* surface);
+  ~WaylandBuffers() override;
+  WaylandBuffers(const WaylandBuffers&) = delete;
+  WaylandBuffers& operator=(const WaylandBuffers&) = delete;
 
-WaylandBuffers::WaylandBuffers(wl_display* display, wl_surface* surface)
-    : display_(display), surface_(surface) {
+  bool offers_shared_memory() const { return shm_ != nullptr; }
+
+  void resize() override { refit_ = true; }
+  Uint32 pixel_format() const override { return SDL_PIXELFORMAT_RGB888; }
+  bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
+            bool everything) override;
+  bool show() override;
+  // Without libdecor's plugin, only a compositor that draws decorations gives any.
+  bool lacks_decorations() const override {
+    return !libdecor_has_plugin() && !compositor_decorates_;
+  }
+  std::string lost_connection() const override { return lost_with(0); }
+
+ private:
+  struct Buffer {
+    wl_buffer* buffer = nullptr;
+    void* pixels = nullptr;
+    std::size_t bytes = 0;
+    SurfacePtr surface;
+    bool busy = false;  // the compositor reads it still
+    bool everything_stale = true;
+    std::array<SDL_Rect, 64> stale{};
+    std::size_t stale_count = 0;
+  };
+  void release(Buffer& buffer);
+  bool make(Buffer& buffer, int width, int height);
+  static void on_release(void* data, wl_buffer* buffer);
+  // A buffer of this size that the compositor has let go of, or null while it holds them all.
+  Buffer* free_buffer(int width, int height);
+  // Notes a frame's changed regions (in the window's pixels) against every buffer.
+  void note_changed(std::span<const SDL_Rect> regions);
+  // What was lost: by libwayland's own error, or else by the one seen; empty without either.
+  std::string lost_with(int seen) const;
+
+  SDL_Window* window_;
+  wl_display* display_;
+  wl_surface* surface_;
+  wl_event_queue* queue_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  bool compositor_decorates_ = false;
+  std::array<Buffer, 3> buffers_{};
+  Scaler scaler_;
+  SDL_Point size_{};
+  bool refit_ = true;
+  Buffer* drawn_ = nullptr;
+  std::array<SDL_Rect, 64> damaged_{};
+  std::size_t damaged_count_ = 0;
+};
+
+WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* surface)
+    : window_(window), display_(display), surface_(surface) {
   // A queue of our own: SDL reads its events on the default one and never sees these.
   queue_ = wl_display_create_queue(display_);
   auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
@@ -119,19 +169,14 @@ bool WaylandBuffers::make(Buffer& buffer, int width, int height) {
   return buffer.surface != nullptr;
 }
 
-SDL_Surface* WaylandBuffers::free_buffer(int width, int height, std::span<const SDL_Rect>& stale,
-                                         bool& everything) {
+WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height) {
   wl_display_dispatch_queue_pending(display_, queue_);
-  drawn_ = nullptr;
   for (Buffer& buffer : buffers_) {
     if (buffer.busy) continue;
     if (!buffer.surface || buffer.surface->w != width || buffer.surface->h != height) {
       if (!make(buffer, width, height)) fail("showing the frame", "no shared memory for it");
     }
-    drawn_ = &buffer;
-    everything = buffer.everything_stale;
-    stale = {buffer.stale.data(), buffer.stale_count};
-    return buffer.surface.get();
+    return &buffer;
   }
   return nullptr;
 }
@@ -147,30 +192,46 @@ void WaylandBuffers::note_changed(std::span<const SDL_Rect> regions) {
   }
 }
 
-void WaylandBuffers::note_everything_changed() {
-  for (Buffer& buffer : buffers_) buffer.everything_stale = true;
+bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
+                          bool everything) {
+  // SDL's size is the window's here, and a buffer is made at the window's size.
+  SDL_Point size{};
+  SDL_GetWindowSize(window_, &size.x, &size.y);
+  if (refit_ || everything || size.x != size_.x || size.y != size_.y) {
+    size_ = size;
+    scaler_.fit(size.x, size.y);
+    for (Buffer& buffer : buffers_) buffer.everything_stale = true;
+    refit_ = false;
+  }
+  note_changed(changed);
+  drawn_ = free_buffer(size_.x, size_.y);
+  if (!drawn_) return false;  // all still with the compositor: what changed waits for a free one
+  SDL_Surface& into = *drawn_->surface;
+  damaged_count_ = 0;
+  if (drawn_->everything_stale) {
+    damaged_[damaged_count_++] = scaler_.draw_whole(picture, into);
+  } else {
+    for (std::size_t at = 0; at < drawn_->stale_count; ++at) {
+      damaged_[damaged_count_++] = scaler_.draw(picture, into, drawn_->stale[at]);
+    }
+  }
+  return true;
 }
 
-void WaylandBuffers::show(std::span<const SDL_Rect> regions) {
+bool WaylandBuffers::show() {
   Buffer& buffer = *drawn_;
   buffer.everything_stale = false;
   buffer.stale_count = 0;
   buffer.busy = true;
   wl_surface_attach(surface_, buffer.buffer, 0, 0);
-  for (const SDL_Rect& region : regions) {
+  for (std::size_t at = 0; at < damaged_count_; ++at) {
+    const SDL_Rect& region = damaged_[at];
     wl_surface_damage_buffer(surface_, region.x, region.y, region.w, region.h);
   }
   wl_surface_commit(surface_);
   // libwayland keeps no error of its own for a compositor gone while it wrote (EPIPE).
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_with(errno));
-}
-
-bool WaylandBuffers::lacks_decorations() const {
-  return !libdecor_has_plugin() && !compositor_decorates_;
-}
-
-std::string WaylandBuffers::lost_connection() const {
-  return lost_with(0);
+  return true;
 }
 
 std::string WaylandBuffers::lost_with(int seen) const {
@@ -180,6 +241,20 @@ std::string WaylandBuffers::lost_with(int seen) const {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   return std::string("lost the connection to the Wayland display ") +
          (name && *name ? name : "wayland-0") + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::unique_ptr<Road> open_wayland_buffers(SDL_Window* window, UpdateWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  auto buffers =
+      std::make_unique<WaylandBuffers>(window, info.info.wl.display, info.info.wl.surface);
+  if (!buffers->offers_shared_memory()) {
+    fail("showing the window", "the compositor offers no shared memory");
+  }
+  return buffers;
 }
 
 }  // namespace zerrit

@@ -1,0 +1,59 @@
+// One way of getting the game's picture to the window. The presenter keeps the picture and
+// knows when the window's size or contents may have changed; a road only puts the picture on
+// screen, scaled to the window and letterboxed, in the same few steps whatever it goes
+// through: the window's own pixels, a renderer's texture, buffers of the game's own.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+namespace zerrit {
+
+class Road {
+ public:
+  virtual ~Road() = default;
+
+  // The window's size may have changed: the next frame is drawn for its size now.
+  virtual void resize() = 0;
+  // The window's own pixels where the road can show the picture as it is drawn, unscaled;
+  // null where the presenter keeps a picture of its own. Valid until the next resize.
+  virtual SDL_Surface* direct_picture() const { return nullptr; }
+  // The pixel format the road takes its picture in.
+  virtual Uint32 pixel_format() const = 0;
+  // An event of the window system's own that tells of a size SDL does not know yet.
+  virtual bool resized_by(const SDL_Event&) { return false; }
+
+  // Draws what changed in the picture, or everything, into what the window will show; false
+  // when there is nowhere to draw yet (every buffer still on screen): what changed waits.
+  virtual bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
+                    bool everything) = 0;
+  // Puts what was drawn on screen; false when the window changed size under it, so that the
+  // frame is drawn again for the new size. Throws when the window cannot show it.
+  virtual bool show() = 0;
+
+  // Nothing gives the window a title bar or close button.
+  virtual bool lacks_decorations() const { return false; }
+  // Where the display connection failed, what it was; empty while it works or where unknown.
+  virtual std::string lost_connection() const { return {}; }
+};
+
+// Puts regions of the window's own surface on screen, all of it when count is 0; returns 0 or
+// SDL's -1. SDL's own calls, unless a test puts one that fails in their place.
+using UpdateWindow = int (*)(SDL_Window* window, const SDL_Rect* regions, int count);
+int update_window_surface(SDL_Window* window, const SDL_Rect* regions, int count);
+
+// Opens a road for the window, or none where it cannot serve it.
+using OpenRoad = std::unique_ptr<Road> (*)(SDL_Window* window, UpdateWindow update_window);
+
+// Every road this system has, cheapest first; the first that opens is taken.
+std::span<const OpenRoad> roads();
+
+// The roads every system has: the window's own pixels, where SDL keeps them (X11 at 15, 16
+// and 24 bits, Windows), and a renderer's streaming texture, which the renderer scales.
+std::unique_ptr<Road> open_window_pixels(SDL_Window* window, UpdateWindow update_window);
+std::unique_ptr<Road> open_renderer_texture(SDL_Window* window, UpdateWindow update_window);
+
+}  // namespace zerrit
