@@ -1,62 +1,15 @@
 """The real program on desktops as players have them: window managers or none, small
 screens, other colour depths and layouts, other windows taking the keyboard."""
 
-import os
-import subprocess
 import unittest
 
-from e2e_test import BLUE_COLUMNS, FIELD, check_fresh_game
-from window_test import field_differs
-from xgame import BLACK, BLUE, WHITE, XGame, centred, shows_text, text_picture
+from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from sessions import (check_another_window_taking_the_keyboard_pauses,
+                      check_plays_past_the_level_up, full_pipe_nobody_reads,
+                      pipe_whose_reader_has_gone)
+from xgame import WHITE, XGame
 
-PAUSE_AREA = (200, 380, 880, 60)
 ID = "org.zerrit.Zerrit"
-
-
-def scale_for(width, height):
-    """Where the 1280 × 720 picture lands in a window of this size, as the game puts it."""
-    if width * 720 <= height * 1280:
-        w, h = width, width * 720 // 1280
-    else:
-        w, h = height * 1280 // 720, height
-    return (width - w) // 2, (height - h) // 2, w, h
-
-
-def letterboxed(screen):
-    """The picture is scaled for the capture's size: the separator's first row white across
-    the picture, black bars around it, nothing white above the separator's rows."""
-    x, y, w, h = scale_for(screen.width, screen.height)
-    # The first scaled row that shows row 96: each shows the row under its centre.
-    first_row = y + next(r for r in range(h) if (2 * r + 1) * 720 // (2 * h) >= 96)
-    bars = [(0, 0, screen.width, y), (0, y + h, screen.width, screen.height - y - h),
-            (0, 0, x, screen.height), (x + w, 0, screen.width - x - w, screen.height)]
-    return (screen.count(WHITE, (x, first_row, w, 1)) == w and
-            screen.count(WHITE, (0, first_row, screen.width, 1)) == w and
-            all(screen.count(BLACK, bar) == bar[2] * bar[3] for bar in bars if bar[2] * bar[3]))
-
-
-def paused(screen):
-    _, _, rows = text_picture("Paused, press [P] to resume")
-    return screen.count(WHITE, PAUSE_AREA) >= sum(row.count("1") for row in rows)
-
-
-def blue_top(screen):
-    found = screen.bounds(BLUE, BLUE_COLUMNS)
-    return found[1] if found else None
-
-
-def check_another_window_taking_the_keyboard_pauses(x):
-    """A clock in the corner takes the keyboard: the game pauses, and P resumes it."""
-    x._start(["xclock", "-geometry", "100x100+0+0"], env=x.env, stdout=subprocess.DEVNULL,
-             stderr=subprocess.DEVNULL)
-    found = x.run("xdotool", "search", "--sync", "--classname", "xclock",
-                  timeout=30).stdout.split()
-    x.run("xdotool", "windowfocus", "--sync", found[0], timeout=30)
-    x.wait_for(paused, "the pause when the clock took the keyboard")
-    x.run("xdotool", "windowactivate", "--sync", x.window)
-    x.key("key", "p")
-    first = x.wait_for(lambda s: not paused(s), "the resume")
-    x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on", bound=5)
 
 
 class UnderOpenbox(unittest.TestCase):
@@ -152,43 +105,6 @@ class WithoutAWindowManager(unittest.TestCase):
         self.assertEqual(layout.returncode, 0, layout.stderr)
         x.key("key", "Cyrillic_ze")  # the letter the key in P's place types there
         x.wait_for(paused, "the pause on a Russian layout")
-
-
-def pipe_whose_reader_has_gone():
-    """The write end of a pipe whose reader has gone, as in zerrit | true."""
-    read_end, write_end = os.pipe()
-    os.close(read_end)
-    return write_end
-
-
-def full_pipe_nobody_reads(test):
-    """The write end of a pipe that is full, whose reader stays open and never reads."""
-    read_end, write_end = os.pipe()
-    test.addCleanup(os.close, read_end)
-    os.set_blocking(write_end, False)
-    try:
-        while True:
-            os.write(write_end, b"\0" * 4096)
-    except BlockingIOError:
-        pass
-    os.set_blocking(write_end, True)
-    return write_end
-
-
-def check_plays_past_the_level_up(test, x, stdout):
-    """Two players who never miss take the game to level 2, whose line goes to stdout, the
-    game's standard output; the game goes on playing and ends as asked with nothing to say."""
-    os.close(stdout)
-    follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
-    level_two = centred("Level: 2", (200, 50))
-    x.wait_for(lambda s: shows_text(s, "Level: 2", level_two), "level 2", bound=170)
-    follower.terminate()
-    follower.wait(timeout=10)
-    first = x.capture()
-    x.wait_for(lambda s: field_differs(first, s, FIELD), "play going on after level 2", bound=5)
-    x.close_request()
-    test.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
-    test.assertEqual(x.stderr(), "")
 
 
 class OutputThatGoesNowhere(unittest.TestCase):

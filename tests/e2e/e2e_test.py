@@ -7,53 +7,11 @@ import tempfile
 import time
 import unittest
 
-from xgame import BLACK, BLUE, RED, WHITE, XGame, centred, check_launches_the_game, shows_text
-
-FIELD = (0, 100, 1280, 620)
-BANNER_AREA = (200, 300, 880, 120)
-BLUE_COLUMNS = (0, 0, 10, 720)
-RED_COLUMNS = (1270, 0, 10, 720)
+from pictures import (BLUE_COLUMNS, RED_COLUMNS, check_fresh_game, lost,
+                      on_a_fresh_diagonal)
+from xgame import BLUE, RED, XGame, centred, check_launches_the_game, shows_text
 
 
-def ball(screen):
-    """The ball's white disc in the field: (x, y, w, h)."""
-    return screen.bounds(WHITE, FIELD)
-
-
-def lost(screen):
-    return screen.count(RED, BANNER_AREA) > 0
-
-
-def on_a_fresh_diagonal(screen, lowest, highest=600):
-    """The ball still travels its first diagonal: from x 640 and a start height in range."""
-    found = ball(screen)
-    if found is None or found[2:] != (40, 40):
-        return False
-    x, y = found[:2]
-    travelled = x - 640
-    return travelled >= 0 and travelled % 2 == 0 and lowest <= y - travelled <= highest
-
-
-def check_fresh_game(test, screen, name, lowest, highest, high_score=0):
-    """A game's first frames, exactly: separator, paddles at the start, the ball on its
-    first diagonal from x 640, the labels, and black everywhere else."""
-    where = screen.save(name)
-    test.assertEqual(screen.count(WHITE, (0, 96, 1280, 2)), 2560, "separator rows, " + where)
-    test.assertEqual(screen.count(WHITE, (0, 98, 1280, 2)), 0, where)
-    test.assertEqual(screen.bounds(BLUE, FIELD), (0, 200, 10, 100), where)
-    test.assertEqual(screen.bounds(RED, FIELD), (1270, 200, 10, 100), where)
-    test.assertTrue(on_a_fresh_diagonal(screen, lowest, highest),
-                    "the ball from (640, %d ... %d): %s" % (lowest, highest, where))
-    high = "High Score: %d" % high_score
-    for text, corner in [("Level: 1", centred("Level: 1", (200, 50))),
-                         ("Current Score: 0", centred("Current Score: 0", (600, 50))),
-                         (high, centred(high, (1050, 50)))]:
-        test.assertTrue(shows_text(screen, text, corner), "%s label, %s" % (text, where))
-    band = (0, 0, 1280, 100)
-    test.assertEqual(screen.count(BLACK, band) + screen.count(WHITE, band), 128000, where)
-    # Everything in the field but the sprites is black.
-    sprites = 2000 + screen.count(WHITE, FIELD)
-    test.assertEqual(screen.count(BLACK, FIELD) + sprites, 1280 * 620, where)
 
 
 # Seeds whose first ball, started at (640, y) and never touched by the blue paddle, meets the

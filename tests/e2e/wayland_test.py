@@ -9,10 +9,8 @@ import tempfile
 import time
 import unittest
 
-from desktop_test import letterboxed, paused
-from e2e_test import FIELD, check_fresh_game
-from window_test import field_differs
-from xgame import BLUE, WHITE, ZERRIT, Screen, XGame
+from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from xgame import WHITE, ZERRIT, Screen, XGame
 
 OUTPUT = (1600, 1000)
 
@@ -105,10 +103,6 @@ class Weston:
         self.x.stop()
         subprocess.run(["rm", "-rf", self.runtime], check=False)
 
-
-def blue_top(picture):
-    found = picture.bounds(BLUE, (0, 100, 10, 620))
-    return found[1] if found else None
 
 
 class OnWeston(unittest.TestCase):

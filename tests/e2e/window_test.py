@@ -3,17 +3,11 @@
 import time
 import unittest
 
-from e2e_test import FIELD, check_fresh_game, lost
+from pictures import FIELD, check_fresh_game, field_differs, lost
 from xgame import BLACK, WHITE, XGame, text_picture
 
 BANNER_AREA = (200, 300, 880, 220)
 FPS_LABEL = (0, 0, 100, 24)
-
-
-def field_differs(a, b, area):
-    x0, y0, w, h = area
-    return any(a.values[y * a.width + x0:y * a.width + x0 + w] !=
-               b.values[y * b.width + x0:y * b.width + x0 + w] for y in range(y0, y0 + h))
 
 
 def same_apart_from(a, b, left_out):

@@ -9,11 +9,11 @@ import tempfile
 import unittest
 import zipfile
 
-from desktop_test import (BLUE_COLUMNS, check_another_window_taking_the_keyboard_pauses,
-                          check_plays_past_the_level_up, full_pipe_nobody_reads, letterboxed,
-                          pipe_whose_reader_has_gone)
-from e2e_test import RED_COLUMNS, ball, check_fresh_game
-from sound_test import SoundServer, going_back, moment
+from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, check_fresh_game, letterboxed
+from sessions import (check_another_window_taking_the_keyboard_pauses,
+                      check_plays_past_the_level_up, full_pipe_nobody_reads,
+                      pipe_whose_reader_has_gone)
+from sound_server import SoundServer, going_back, moment
 from wine import Prefix
 from xgame import BLUE, RED, XGame
 
