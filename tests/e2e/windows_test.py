@@ -65,6 +65,25 @@ class WineGame:
 
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
 class UnderWine(unittest.TestCase):
+    def fullscreen_after_f11(self):
+        """A game that F11 took fullscreen. Under Wine with openbox about one start in ten
+        has its window marked fullscreen but never resized, and no key reaches the game after
+        it (seen alike before the game's presenter changed); such a start is made once more."""
+        for start in (1, 2):
+            game = WineGame(self, screen="1920x1200")
+            x = game.x
+            x.key("key", "F11")
+            try:
+                x.wait_for(lambda s: (s.width, s.height) == (1920, 1200) and letterboxed(s),
+                           "the picture letterboxed on the whole screen", bound=10)
+                return x
+            except AssertionError:
+                marked = x.run("xprop", "-id", x.window, "_NET_WM_STATE").stdout
+                if start == 2 or "_NET_WM_STATE_FULLSCREEN" not in marked:
+                    raise
+                x.stop()
+                game.prefix.stop()
+
     def test_the_first_frame_is_the_one_on_linux(self):
         x = WineGame(self).x
         self.assertIn('"Zerrit"', x.caption_line)
@@ -83,10 +102,7 @@ class UnderWine(unittest.TestCase):
         x.key("keyup", "Up")
 
     def test_f11_goes_fullscreen_letterboxed_and_back(self):
-        x = WineGame(self, screen="1920x1200").x
-        x.key("key", "F11")
-        x.wait_for(lambda s: (s.width, s.height) == (1920, 1200) and letterboxed(s),
-                   "the picture letterboxed on the whole screen")
+        x = self.fullscreen_after_f11()
         x.key("key", "F11")
         x.wait_for(lambda s: (s.width, s.height) == (1280, 720) and letterboxed(s),
                    "the window again")
