@@ -76,7 +76,10 @@ void Presenter::note_present() {
 
 void Presenter::present(std::span<const SDL_Rect> changed) {
   if (size_stale_) take_size();
-  if (!road_->draw(*picture_, changed, contents_unknown_)) return;
+  // A frame that changed nothing shows nothing, unless the window still waits for one before.
+  if (changed.empty() && !contents_unknown_ && !owed_) return;
+  owed_ = !road_->draw(*picture_, changed, contents_unknown_);
+  if (owed_) return;
   note_present();
   if (!road_->show()) {
     // A size change SDL saw after the events were read: the frame again, at the new size.

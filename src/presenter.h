@@ -32,7 +32,8 @@ class Presenter {
   void leave_fullscreen();
 
   // Shows the finished frame: the regions that changed, or everything when the window's
-  // contents are unknown (a new size, an expose). Throws when the window cannot show it.
+  // contents are unknown (a new size, an expose), and nothing when nothing changed. Throws
+  // when the window cannot show it.
   void present(std::span<const SDL_Rect> changed);
 
   // The window shows something else than the last frame (an expose, a new size).
@@ -61,6 +62,7 @@ class Presenter {
   SDL_Surface* picture_ = nullptr;
   bool size_stale_ = false;
   bool contents_unknown_ = true;
+  bool owed_ = false;  // what changed is not on screen yet: the road had nowhere to draw it
   std::chrono::steady_clock::time_point presented_at_{};
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
+
 #include "game_fixture.h"
 #include "play.h"
 #include "scaler.h"
@@ -154,6 +157,50 @@ TEST(FailedPresent, EndsTheGameAtOnceWithOneLineAndStatusOne) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(errors.str(), "zerrit: showing the frame: the display went away\n");
   EXPECT_EQ(presents_tried, 1) << "no frame is played on a window that cannot show it";
+}
+
+int updates = 0;
+int regions_updated = -1;  // of the last update; 0 for the whole window
+int count_updates(SDL_Window* window, const SDL_Rect* regions, int count) {
+  ++updates;
+  regions_updated = count;
+  return update_window_surface(window, regions, count);
+}
+
+TEST(StillPicture, AFrameThatChangesNothingPresentsNothingUntilSomethingMovesOrIsExposed) {
+  std::ostringstream out;
+  FrameClock::Clock::time_point now{};
+  Game game({.seed = 1,
+             .frame_cap = 0,
+             .font_path = ZERRIT_TEST_FONT,
+             .out = &out,
+             // A steady 120 frames a second, so that the frame-rate label stays as it is.
+             .now = [&now] { return now += std::chrono::microseconds(8'333); },
+             .update_window = count_updates,
+             .sound = false});
+  game.state.ball1.set_position(1300, 400);  // past the red paddle: lost
+  for (int frame = 0; frame < 30; ++frame) game.run_frame();
+  ASSERT_TRUE(game.state.lost);
+
+  updates = 0;
+  for (int frame = 0; frame < 100; ++frame) game.run_frame();
+  EXPECT_EQ(updates, 0) << "the lost picture standing still is not presented again";
+
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = SDL_GetWindowID(game.window.get());
+  SDL_PushEvent(&expose);
+  game.run_frame();
+  EXPECT_EQ(updates, 1) << "an expose presents once";
+  EXPECT_EQ(regions_updated, 0) << "the whole window";
+
+  updates = 0;
+  SDL_Event space = testing::key_down(SDL_SCANCODE_SPACE);
+  SDL_PushEvent(&space);
+  for (int frame = 0; frame < 10; ++frame) game.run_frame();
+  EXPECT_EQ(updates, 9) << "a new game, presented from the frame after Space, every frame";
+  EXPECT_GT(regions_updated, 0) << "where things moved";
 }
 
 }  // namespace
