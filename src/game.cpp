@@ -184,7 +184,8 @@ void Game::run_frame() {
   SDL_Event event;                   // 10
   while (SDL_PollEvent(&event)) handle(event);
   if (state.paused && in_play) sound.silence();  // a pause silences what plays
-  presenter.present(canvas.changed);             // 11
+  sound.expect_sounds(!state.paused && !state.lost);
+  presenter.present(canvas.changed);  // 11
   // The next frame's labels are known now: rendering them while the clock would wait anyway
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);

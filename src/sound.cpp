@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "sound_libraries.h"
@@ -63,10 +65,6 @@ Gains pan(double across) {
   return {static_cast<float>(1 - place), static_cast<float>(place)};
 }
 
-// The opening and the sound agree once, whichever is first, on who closes the device: the
-// sound, when the opening came back in time; the opener itself, when the sound gave up on it.
-enum class Opening { under_way, came_back, abandoned };
-
 struct Sound::Mixer {
   struct Command {
     int tone;  // -1: silence everything
@@ -78,48 +76,79 @@ struct Sound::Mixer {
     Gains gains{};
   };
 
-  // On the opener's thread.
+  // The sound's thread: opens and closes the device as wished, until told to end.
+  void run();
   void open();
+  void close();
+  bool sounding() const {
+    return playing.load(std::memory_order_acquire) ||
+           written.load(std::memory_order_acquire) != read.load(std::memory_order_acquire);
+  }
   // From the frame: one writer, one reader.
   void push(const Command& command);
   // On SDL's audio thread.
   static void mix(void* self, Uint8* stream, int bytes);
+  void mix_into(float* out, std::size_t frames);
 
   AudioDevice audio{};
+  int rate = 0;
   std::array<std::vector<float>, static_cast<std::size_t>(Tone::kCount)> tones;
   std::array<Command, 64> commands{};
   std::atomic<std::size_t> written{0}, read{0};
-  std::array<Voice, 16> voices{};  // the audio thread's alone
-  SDL_AudioDeviceID device = 0;
+  // The audio thread's alone while the device plays, and the sound thread's while it does not.
+  std::array<Voice, 16> voices{};
+  std::vector<float> mixed;  // a buffer of samples before they become the device's format
+  SDL_AudioFormat format = AUDIO_F32SYS;
+  std::atomic<bool> playing{false};  // the last buffer mixed had a voice in it
+  std::atomic<SDL_AudioDeviceID> device{0};
   std::atomic<bool> ready{false};  // the device plays
-  std::atomic<Opening> opening{Opening::under_way};
+
+  // What the frame wishes, and what the sound's thread has done about it.
+  std::mutex wishing;
+  std::condition_variable wished;
+  bool open_wanted = true;
+  bool lost_device = false;
+  bool ending = false;
+  unsigned wishes = 0;
+  std::atomic<unsigned> settled{~0u};
+  std::atomic<bool> ended{false};
 };
 
 namespace {
 
-SDL_AudioDeviceID open_sdl_audio(const SDL_AudioSpec& wanted) {
+SDL_AudioDeviceID open_sdl_audio(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
   // No device, a failing driver, a server that says no: the game plays silently. There is
   // nothing for the player to mend, so nothing is said.
   quiet_sound_libraries();
   // SDL's audio alone, not its subsystem: SDL counts its subsystems without a lock, so only
   // the main thread may start and stop those.
   if (SDL_AudioInit(nullptr) != 0) return 0;
-  SDL_AudioSpec got{};
-  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+  // The device's own rate and format, so that the sound server neither resamples nor
+  // converts what the game plays.
+  SDL_AudioSpec asked = wanted;
+  SDL_AudioSpec own{};
+  if (SDL_GetDefaultAudioInfo(nullptr, &own, 0) == 0) {
+    if (own.freq >= 22050 && own.freq <= 192000) asked.freq = own.freq;
+    if (own.format == AUDIO_S16SYS) asked.format = AUDIO_S16SYS;
+  }
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &asked, &got, 0);
+  if (!device) SDL_AudioQuit();
+  return device;
 }
 
-void close_sdl_audio() {
-  SDL_AudioQuit();  // every device with it
+void close_sdl_audio(SDL_AudioDeviceID device) {
+  if (device) SDL_CloseAudioDevice(device);
+  SDL_AudioQuit();  // and SDL's audio threads with it
 }
+
+// While a closing waits for the last sound to end, the thread looks again this often.
+constexpr auto kSilenceLook = std::chrono::milliseconds(50);
 
 }  // namespace
 
 const AudioDevice kSdlAudio{open_sdl_audio, close_sdl_audio};
 
 void Sound::Mixer::open() {
-  for (std::size_t tone = 0; tone < tones.size(); ++tone) {
-    tones[tone] = synthesise(static_cast<Tone>(tone), kRate);
-  }
   SDL_AudioSpec wanted{};
   wanted.freq = kRate;
   wanted.format = AUDIO_F32SYS;
@@ -127,60 +156,135 @@ void Sound::Mixer::open() {
   wanted.samples = 512;  // about 11 ms a buffer: a sound is heard within 30 ms of its frame
   wanted.callback = mix;
   wanted.userdata = this;
-  device = audio.open(wanted);
-  if (device) {
-    SDL_PauseAudioDevice(device, 0);
-    ready.store(true, std::memory_order_release);
+  SDL_AudioSpec got{};
+  const SDL_AudioDeviceID opened = audio.open(wanted, got);
+  if (!opened) return;
+  if (got.freq != rate) {
+    rate = got.freq;
+    for (std::size_t tone = 0; tone < tones.size(); ++tone) {
+      tones[tone] = synthesise(static_cast<Tone>(tone), rate);
+    }
   }
-  Opening expected = Opening::under_way;
-  if (!opening.compare_exchange_strong(expected, Opening::came_back, std::memory_order_acq_rel)) {
-    audio.close();  // the sound is gone: nothing may call into this mixer any more
+  format = got.format;
+  mixed.assign(2 * std::max<std::size_t>(got.samples, 256), 0.0f);
+  // What the frame asked for before the device played is out of date.
+  read.store(written.load(std::memory_order_acquire), std::memory_order_release);
+  for (Voice& voice : voices) voice.samples = nullptr;
+  device.store(opened, std::memory_order_release);
+  SDL_PauseAudioDevice(opened, 0);
+  ready.store(true, std::memory_order_release);
+}
+
+void Sound::Mixer::close() {
+  ready.store(false, std::memory_order_release);
+  audio.close(device.exchange(0, std::memory_order_acq_rel));
+  playing.store(false, std::memory_order_release);
+  read.store(written.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void Sound::Mixer::run() {
+  std::unique_lock lock(wishing);
+  unsigned tried = ~0u;  // the wish last tried: a device that failed is not tried again for it
+  for (;;) {
+    const unsigned wish = wishes;
+    const bool want = open_wanted && !ending && !lost_device;
+    const bool has_device = device.load(std::memory_order_acquire) != 0;
+    lock.unlock();
+    if (want && !has_device && tried != wish) {
+      tried = wish;
+      open();
+    } else if (!want && has_device && (ending || lost_device || !sounding())) {
+      close();
+    }
+    lock.lock();
+    const bool now_open = device.load(std::memory_order_acquire) != 0;
+    if (ending && !now_open) break;
+    const bool closing = !want && now_open;  // waits for what plays to end
+    if (!closing) settled.store(wish, std::memory_order_release);
+    if (wish != wishes) continue;
+    if (closing) {
+      wished.wait_for(lock, kSilenceLook);
+    } else {
+      wished.wait(lock, [&] { return wishes != wish; });
+    }
   }
+  lock.unlock();
+  ended.store(true, std::memory_order_release);
 }
 
 Sound::Sound(bool open, AudioDevice device) : mixer_(std::make_shared<Mixer>()) {
   mixer_->audio = device;
   if (!open) {
-    mixer_->opening.store(Opening::came_back, std::memory_order_release);
+    mixer_->ended.store(true, std::memory_order_release);
     return;
   }
-  // The opener's own share of the mixer, which it keeps until it ends.
+  device_wanted_ = true;
+  // The thread's own share of the mixer, which it keeps until it ends.
   auto share = std::make_unique<std::shared_ptr<Mixer>>(mixer_);
-  opener_ = SDL_CreateThread(open_in_background, "zerrit sound", share.get());
-  if (opener_) {
+  thread_ = SDL_CreateThread(run_in_background, "zerrit sound", share.get());
+  if (thread_) {
     share.release();  // the thread's now
   } else {
-    mixer_->opening.store(Opening::came_back, std::memory_order_release);  // no thread: no sound
+    mixer_->ended.store(true, std::memory_order_release);  // no thread: no sound
   }
 }
 
-int Sound::open_in_background(void* share) {
+int Sound::run_in_background(void* share) {
   const std::unique_ptr<std::shared_ptr<Mixer>> mixer(static_cast<std::shared_ptr<Mixer>*>(share));
-  (*mixer)->open();
+  (*mixer)->run();
   return 0;
 }
 
 Sound::~Sound() {
-  wait_for_opening(std::chrono::milliseconds(500));
-  Opening expected = Opening::under_way;
-  if (mixer_->opening.compare_exchange_strong(expected, Opening::abandoned,
-                                              std::memory_order_acq_rel)) {
-    // A server that never answers: the opener closes what it opens, if it ever comes back.
-    SDL_DetachThread(opener_);
-    return;
+  if (!thread_) return;
+  {
+    const std::lock_guard lock(mixer_->wishing);
+    mixer_->ending = true;
+    ++mixer_->wishes;
   }
-  if (!opener_) return;
-  SDL_WaitThread(opener_, nullptr);
-  mixer_->audio.close();
+  mixer_->wished.notify_one();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (!mixer_->ended.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() > until) {
+      // A server that never answers: the thread closes what it opens, if it ever comes back.
+      SDL_DetachThread(thread_);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  SDL_WaitThread(thread_, nullptr);
 }
 
-bool Sound::wait_for_opening(std::chrono::milliseconds at_most) const {
+void Sound::want_device(bool open) {
+  if (open == device_wanted_ || !thread_) return;
+  device_wanted_ = open;
+  {
+    const std::lock_guard lock(mixer_->wishing);
+    mixer_->open_wanted = open;
+    if (open) mixer_->lost_device = false;  // a device lost is tried again
+    ++mixer_->wishes;
+  }
+  mixer_->wished.notify_one();
+}
+
+void Sound::expect_sounds(bool soon) {
+  sounds_expected_ = soon;
+  want_device(soon && !muted_);
+}
+
+bool Sound::wait_until_settled(std::chrono::milliseconds at_most) const {
   const auto until = std::chrono::steady_clock::now() + at_most;
-  while (mixer_->opening.load(std::memory_order_acquire) == Opening::under_way) {
+  for (;;) {
+    {
+      const std::lock_guard lock(mixer_->wishing);
+      if (mixer_->ended.load(std::memory_order_acquire) ||
+          mixer_->settled.load(std::memory_order_acquire) == mixer_->wishes) {
+        return true;
+      }
+    }
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
 }
 
 void Sound::Mixer::push(const Command& command) {
@@ -216,37 +320,64 @@ void Sound::silence() {
 void Sound::toggle_mute() {
   muted_ = !muted_;
   if (muted_) silence();
+  want_device(sounds_expected_ && !muted_);
 }
 
 void Sound::handle(const SDL_Event& event) {
-  if (event.type == SDL_AUDIODEVICEREMOVED && !event.adevice.iscapture &&
-      mixer_->ready.load(std::memory_order_acquire) && event.adevice.which == mixer_->device) {
-    mixer_->ready.store(false, std::memory_order_release);  // silent from now on
+  if (event.type != SDL_AUDIODEVICEREMOVED || event.adevice.iscapture ||
+      !mixer_->ready.load(std::memory_order_acquire) ||
+      event.adevice.which != mixer_->device.load(std::memory_order_acquire)) {
+    return;
   }
+  mixer_->ready.store(false, std::memory_order_release);  // silent until it is opened again
+  {
+    const std::lock_guard lock(mixer_->wishing);
+    mixer_->lost_device = true;
+    ++mixer_->wishes;
+  }
+  mixer_->wished.notify_one();
 }
 
 void Sound::Mixer::mix(void* self, Uint8* stream, int bytes) {
   auto& mixer = *static_cast<Mixer*>(self);
-  std::size_t at = mixer.read.load(std::memory_order_relaxed);
-  const std::size_t end = mixer.written.load(std::memory_order_acquire);
+  if (mixer.format != AUDIO_S16SYS) {
+    mixer.mix_into(reinterpret_cast<float*>(stream),
+                   static_cast<std::size_t>(bytes) / (2 * sizeof(float)));
+    return;
+  }
+  auto* out = reinterpret_cast<Sint16*>(stream);
+  std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(Sint16));
+  while (frames > 0) {
+    const std::size_t part = std::min(frames, mixer.mixed.size() / 2);
+    mixer.mix_into(mixer.mixed.data(), part);
+    for (std::size_t at = 0; at < 2 * part; ++at) {
+      *out++ = static_cast<Sint16>(std::clamp(mixer.mixed[at], -1.0f, 1.0f) * 32767.0f);
+    }
+    frames -= part;
+  }
+}
+
+void Sound::Mixer::mix_into(float* out, std::size_t frames) {
+  std::size_t at = read.load(std::memory_order_relaxed);
+  const std::size_t end = written.load(std::memory_order_acquire);
   for (; at != end; ++at) {
-    const Command& command = mixer.commands[at % mixer.commands.size()];
+    const Command& command = commands[at % commands.size()];
     if (command.tone < 0) {
-      for (Voice& voice : mixer.voices) voice.samples = nullptr;
+      for (Voice& voice : voices) voice.samples = nullptr;
       continue;
     }
-    for (Voice& voice : mixer.voices) {
+    for (Voice& voice : voices) {
       if (voice.samples) continue;
-      voice = {&mixer.tones[static_cast<std::size_t>(command.tone)], 0, command.gains};
+      voice = {&tones[static_cast<std::size_t>(command.tone)], 0, command.gains};
       break;
     }
   }
-  mixer.read.store(at, std::memory_order_release);
-  auto* out = reinterpret_cast<float*>(stream);
-  const auto frames = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
+  read.store(at, std::memory_order_release);
   std::fill(out, out + 2 * frames, 0.0f);
-  for (Voice& voice : mixer.voices) {
+  bool any = false;
+  for (Voice& voice : voices) {
     if (!voice.samples) continue;
+    any = true;
     const std::size_t count = std::min(frames, voice.samples->size() - voice.at);
     for (std::size_t frame = 0; frame < count; ++frame) {
       const float sample = (*voice.samples)[voice.at + frame];
@@ -256,6 +387,7 @@ void Sound::Mixer::mix(void* self, Uint8* stream, int bytes) {
     voice.at += count;
     if (voice.at == voice.samples->size()) voice.samples = nullptr;
   }
+  playing.store(any, std::memory_order_release);
 }
 
 }  // namespace zerrit

@@ -1,7 +1,8 @@
 // The game's sounds, made by the program itself: square-wave blips for the returns and the
 // bounces, a falling sweep for the loss, two rising notes for the level-up. Audio runs on
 // SDL's own thread; the frame only hands it which tone to start, through a queue without
-// locks, and never waits on the device, which is opened in the background.
+// locks, and never waits on the device, which a thread of the sound's own opens while sounds
+// may come and closes when none may, so that a game paused, lost or muted costs nothing.
 #pragma once
 
 #include <SDL.h>
@@ -29,25 +30,31 @@ Gains pan(double across);
 
 // How the audio device opens and closes; tests put ones of their own in place.
 struct AudioDevice {
-  // On the opener's thread: the device playing as wanted, or 0 for none.
-  SDL_AudioDeviceID (*open)(const SDL_AudioSpec& wanted);
-  // Closes whatever open opened, device or not.
-  void (*close)();
+  // On the sound's thread: a device playing as wanted, with what it plays in `got`; 0 for
+  // none. It may choose another rate and format, the device's own.
+  SDL_AudioDeviceID (*open)(const SDL_AudioSpec& wanted, SDL_AudioSpec& got);
+  // Closes what open opened, device or not.
+  void (*close)(SDL_AudioDeviceID device);
 };
-// SDL's default device, with SDL's audio started for it and stopped with it.
+// SDL's default device at its own rate and format, with SDL's audio started for it and
+// stopped with it.
 extern const AudioDevice kSdlAudio;
 
 class Sound {
  public:
-  // Starts opening the audio device, unless told not to (a second game in one process, as
-  // tests play); the game plays silently until it is open, and for good where there is none.
+  // Starts the sound's thread, which opens the audio device while sounds may come, unless
+  // told not to (a second game in one process, as tests play); the game plays silently until
+  // it is open, and for good where there is none.
   explicit Sound(bool open = true, AudioDevice device = kSdlAudio);
-  // Waits a moment for an opening still under way; one that never comes back (a sound
-  // server that never answers) is left to end with the process, with what it writes.
+  // Waits a moment for the thread to close the device; a thread held up in opening it (a
+  // sound server that never answers) is left to end with the process, with what it writes.
   ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
 
+  // Whether sounds may come soon (in play): only then is the device kept open. Once none may,
+  // it closes when what plays has ended, and costs nothing; it opens again off the frame.
+  void expect_sounds(bool soon);
   // Starts the sounds of a frame's events, unless muted.
   void play(const FrameEvents& events);
   // Silences whatever is playing (a pause).
@@ -56,22 +63,26 @@ class Sound {
   bool muted() const { return muted_; }
   // How many tones the frame has started so far.
   std::size_t tones_started() const { return tones_started_; }
-  // Audio device events: a device lost leaves the game silent.
+  // Audio device events: a device lost is closed, and opened again when sounds may next come.
   void handle(const SDL_Event& event);
-  // Waits a while for the opening of the device to come back; false when it has not.
-  bool wait_for_opening(std::chrono::milliseconds at_most) const;
+  // Waits a while for the device to be as the sound wants it: open (or found missing) while
+  // sounds may come, closed when not; false when it is not by then.
+  bool wait_until_settled(std::chrono::milliseconds at_most) const;
 
  private:
-  // Everything the opener and SDL's audio thread touch, owned by the sound and by the opener
-  // alike, so that neither can be left writing into what the other has freed.
+  // Everything the sound's thread and SDL's audio thread touch, owned by the sound and by its
+  // thread alike, so that neither can be left writing into what the other has freed.
   struct Mixer;
   void start(Tone tone, Gains gains);
-  static int open_in_background(void* mixer);
+  void want_device(bool open);
+  static int run_in_background(void* mixer);
 
   std::shared_ptr<Mixer> mixer_;
   bool muted_ = false;
+  bool sounds_expected_ = true;
+  bool device_wanted_ = false;
   std::size_t tones_started_ = 0;
-  SDL_Thread* opener_ = nullptr;  // an SDL thread, so SDL frees what it keeps for it
+  SDL_Thread* thread_ = nullptr;  // an SDL thread, so SDL frees what it keeps for it
 };
 
 }  // namespace zerrit

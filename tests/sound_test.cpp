@@ -66,18 +66,20 @@ TEST(Tones, BlueOnTheLeftRedOnTheRight) {
 // An opening that comes back only when the test lets it go, as a sound server that does not
 // answer holds SDL's, and then mixes a buffer as SDL's audio thread would.
 namespace held_opening {
-std::binary_semaphore let_go{0};
+std::binary_semaphore begun{0}, let_go{0};
 std::array<float, 2 * 512> mixed{};
 std::atomic<bool> closed{false};
 
-SDL_AudioDeviceID open(const SDL_AudioSpec& wanted) {
+SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
+  begun.release();
   let_go.acquire();
+  got = wanted;
   mixed.fill(1.0f);
   wanted.callback(wanted.userdata, reinterpret_cast<Uint8*>(mixed.data()),
                   static_cast<int>(sizeof mixed));
   return 7;
 }
-void close() {
+void close(SDL_AudioDeviceID) {
   closed = true;
   closed.notify_all();
 }
@@ -86,6 +88,7 @@ void close() {
 TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDevice) {
   {
     Sound sound(true, {held_opening::open, held_opening::close});
+    held_opening::begun.acquire();
     sound.silence();
   }  // gone while its device is still opening: it does not wait for a server that never answers
   EXPECT_FALSE(held_opening::closed);
@@ -96,10 +99,68 @@ TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDe
             static_cast<long>(held_opening::mixed.size()));
 }
 
+// A device that opens at once and counts its openings and closings; the test mixes its
+// buffers as SDL's audio thread would.
+namespace counted_device {
+std::atomic<int> opens{0}, closes{0};
+SDL_AudioSpec spec{};
+
+SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
+  got = spec = wanted;
+  ++opens;
+  return 9;
+}
+void close(SDL_AudioDeviceID) {
+  ++closes;
+}
+void mix_buffers(int count) {
+  std::array<float, 2 * 512> buffer{};
+  for (int at = 0; at < count; ++at) {
+    spec.callback(spec.userdata, reinterpret_cast<Uint8*>(buffer.data()),
+                  static_cast<int>(sizeof buffer));
+  }
+}
+}  // namespace counted_device
+
+TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
+  using counted_device::closes;
+  using counted_device::opens;
+  constexpr auto kAWhile = std::chrono::seconds(10);
+  Sound sound(true, {counted_device::open, counted_device::close});
+  ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+  ASSERT_EQ(opens, 1) << "open from the start, for the game in play";
+
+  FrameEvents loss;
+  loss.loss = true;
+  sound.play(loss);
+  sound.expect_sounds(false);  // lost: nothing more may come
+  for (int buffer = 0; buffer < 20; ++buffer) {
+    counted_device::mix_buffers(1);
+    EXPECT_EQ(closes, 0) << "closed while the loss's sweep still sounds, at buffer " << buffer;
+  }
+  counted_device::mix_buffers(40);  // half a second of 512-sample buffers: the sweep has ended
+  ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+  EXPECT_EQ(closes, 1) << "closed once silent";
+  sound.play(loss);
+  EXPECT_EQ(sound.tones_started(), 1u) << "nothing starts while closed";
+
+  sound.expect_sounds(true);  // a new game
+  ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+  EXPECT_EQ(opens, 2) << "open again ahead of the new game's sounds";
+
+  sound.toggle_mute();
+  counted_device::mix_buffers(1);  // the silencing, taken by the audio thread
+  ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+  EXPECT_EQ(closes, 2) << "muted, nothing may sound";
+  sound.toggle_mute();
+  ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+  EXPECT_EQ(opens, 3) << "unmuted in play";
+}
+
 using SoundInPlay = testing::RealGame;
 
 TEST_F(SoundInPlay, MMutesWhatWouldBeHeardWhileTheEventsAreStillRead) {
-  ASSERT_TRUE(game->sound.wait_for_opening(std::chrono::seconds(5)));
+  ASSERT_TRUE(game->sound.wait_until_settled(std::chrono::seconds(5)));
   state().ball1.set_position(1229, 220);
   state().ball1_speed = {2, 2};
   game->run_frame();

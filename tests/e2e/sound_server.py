@@ -49,6 +49,17 @@ class SoundServer:
                 preexec_fn=lambda: end_with_parent(signal.SIGTERM))
         test.addCleanup(end, self.recorder, signal.SIGTERM)
 
+    def wait_for_streams(self, count, what, bound=20):
+        """Until the server plays this many streams."""
+        deadline = time.monotonic() + bound
+        while time.monotonic() < deadline:
+            listed = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env,
+                                    capture_output=True, text=True, timeout=10).stdout
+            if len(listed.splitlines()) == count:
+                return
+            time.sleep(0.05)
+        raise AssertionError(what + " did not happen")
+
     def bursts(self):
         """What the sink played, as bursts of sound: (start s, length s, left peak, right
         peak, sign changes a second), timed from the first sample the game's stream played."""

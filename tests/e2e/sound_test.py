@@ -9,9 +9,31 @@ import threading
 import time
 import unittest
 
-from pictures import FIELD, field_differs, lost
+from pictures import FIELD, field_differs, lost, paused
 from sound_server import SoundServer, going_back, moment
 from xgame import XGame
+
+def check_a_return_and_the_loss_heard_as_seen(test, x, server):
+    """The red return and the loss that follows are heard on their sides, as far apart as the
+    picture shows them."""
+    returned, return_error = moment(x, going_back(), "the red return")
+    lost_at, lost_error = moment(x, lost, "the loss")
+    time.sleep(1)  # the whole falling tone
+    x.close_request()
+    test.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+    bursts = server.bursts()
+    red_returns = [b for b in bursts if b[3] > 4 * b[2] and 0.04 <= b[1] <= 0.08]
+    test.assertTrue(red_returns, "a blip on the right: %s" % bursts)
+    blip = red_returns[0]
+    test.assertAlmostEqual(blip[4], 2 * 880, delta=200, msg="the return's pitch")
+    sweeps = [b for b in bursts if 0.4 <= b[1] <= 0.6]
+    test.assertTrue(sweeps, "the loss's half-second tone: %s" % bursts)
+    sweep = sweeps[-1]
+    heard, seen = sweep[0] - blip[0], lost_at - returned
+    # The picture's moments are known to half a capture each; the sound's to 10 ms.
+    test.assertLess(abs(heard - seen), 0.1 + return_error + lost_error + 0.02,
+                    "heard %.3f s apart, seen %.3f s apart" % (heard, seen))
+
 
 class Sounds(unittest.TestCase):
     def test_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(self):
@@ -20,23 +42,19 @@ class Sounds(unittest.TestCase):
         x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
                                "PULSE_SERVER": "unix:" + server.socket})
         self.addCleanup(x.stop)
-        returned, return_error = moment(x, going_back(), "the red return")
-        lost_at, lost_error = moment(x, lost, "the loss")
-        time.sleep(1)  # the whole falling tone
-        x.close_request()
-        self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
-        bursts = server.bursts()
-        red_returns = [b for b in bursts if b[3] > 4 * b[2] and 0.04 <= b[1] <= 0.08]
-        self.assertTrue(red_returns, "a blip on the right: %s" % bursts)
-        blip = red_returns[0]
-        self.assertAlmostEqual(blip[4], 2 * 880, delta=200, msg="the return's pitch")
-        sweeps = [b for b in bursts if 0.4 <= b[1] <= 0.6]
-        self.assertTrue(sweeps, "the loss's half-second tone: %s" % bursts)
-        sweep = sweeps[-1]
-        heard, seen = sweep[0] - blip[0], lost_at - returned
-        # The picture's moments are known to half a capture each; the sound's to 10 ms.
-        self.assertLess(abs(heard - seen), 0.1 + return_error + lost_error + 0.02,
-                        "heard %.3f s apart, seen %.3f s apart" % (heard, seen))
+        check_a_return_and_the_loss_heard_as_seen(self, x, server)
+
+    def test_after_a_pause_that_closed_the_sound_the_first_return_is_heard_on_time(self):
+        server = SoundServer(self)
+        x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
+                               "PULSE_SERVER": "unix:" + server.socket})
+        self.addCleanup(x.stop)
+        server.wait_for_streams(1, "the game's sound playing")
+        x.key("key", "p")
+        x.wait_for(paused, "the pause")
+        server.wait_for_streams(0, "the paused game's sound closed")
+        x.key("key", "p")
+        check_a_return_and_the_loss_heard_as_seen(self, x, server)
 
     def test_m_silences_the_next_return(self):
         server = SoundServer(self)
