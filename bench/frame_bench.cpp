@@ -51,6 +51,7 @@ struct Run {
   long long level_ups = 0;  // each makes the second ball, picture and all
   long long allocations_in_level_ups = 0;
   long long frames_lost = 0;
+  long long presents = 0;
 
   static double percentile(std::vector<double> sorted, double p) {
     std::sort(sorted.begin(), sorted.end());
@@ -165,6 +166,7 @@ void run_chunk(Game& game, int frames, Pacing pacing, Run& into, int stall_at = 
   into.server_cpu_s += server_cpu_seconds() - server_start;
   into.wall_s += std::chrono::duration<double>(Clock::now() - start).count();
   game.presenter.on_present = nullptr;
+  into.presents += static_cast<long long>(presents.size());
   // The first present is the uncounted frame's: it follows the fresh clock's start, not a wait.
   for (std::size_t at = 2; at < presents.size(); ++at) {
     into.present_intervals_ms.push_back(ms(presents[at] - presents[at - 1]));
@@ -278,6 +280,44 @@ SizeComparison window_against_fullscreen(int frames) {
   return result;
 }
 
+struct QuietComparison {
+  Run playing, lost;
+};
+
+// The same game at the cap, in alternating chunks, played by players who never miss and then
+// lost with nobody playing: the lost picture standing still, as it stands most of the time a
+// game is left alone.
+QuietComparison lost_against_playing(int frames) {
+  Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT, .sound = false});
+  constexpr int kChunk = 5 * zerrit::kFrameCap;
+  QuietComparison result;
+  for (int done = 0; done < frames; done += kChunk) {
+    const int chunk = std::min(kChunk, frames - done);
+    if (game.state.lost) {
+      SDL_Event space{};
+      space.type = SDL_KEYDOWN;
+      space.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      space.key.keysym.sym = SDLK_SPACE;
+      SDL_PushEvent(&space);
+      game.run_frame();
+    }
+    run_chunk(game, chunk, Pacing::kGameClock, result.playing);
+    // Through the blue paddle's side: lost, with nothing in play that moves.
+    game.state.ball1.set_position(-50, 400);
+    for (int settle = 0; settle < zerrit::kFrameCap; ++settle) game.run_frame();
+    run_chunk(game, chunk, Pacing::kGameClock, result.lost);
+  }
+  return result;
+}
+
+void print_quiet(const char* name, const Run& r) {
+  std::printf(
+      "%s: game %.2f %% + display server %.2f %% = %.2f %% of one core, %.1f presents a"
+      " second, %.3f fps\n",
+      name, r.cpu_percent(), r.server_percent(), r.system_percent(), r.presents / r.wall_s,
+      r.mean_fps());
+}
+
 void print_run(const char* name, const Run& r) {
   std::printf(
       "%s: frames %zu, mean %.3f fps, interval p50 %.3f ms, p99 %.3f ms, min %.3f ms,"
@@ -380,6 +420,9 @@ int main(int argc, char** argv) {
           game_clock.frames_with_label_changes, game_clock.level_ups,
           game_clock.allocations_in_level_ups);
     }
+    const QuietComparison quiet = lost_against_playing(frames);
+    print_quiet("lost standing still", quiet.lost);
+    print_quiet("playing beside it", quiet.playing);
     std::printf("peak resident memory: %.1f MiB\n", measures::peak_resident_mib());
   } catch (const zerrit::PlatformError& error) {
     std::fprintf(stderr, "frame_bench: %s\n", error.what());
