@@ -81,8 +81,10 @@ struct Sound::Mixer {
   void open();
   void close();
   bool sounding() const {
-    return playing.load(std::memory_order_acquire) ||
-           written.load(std::memory_order_acquire) != read.load(std::memory_order_acquire);
+    // The commands first: the audio thread sets `playing` before it counts one as taken.
+    const bool pending =
+        written.load(std::memory_order_acquire) != read.load(std::memory_order_acquire);
+    return pending || playing.load(std::memory_order_acquire);
   }
   // From the frame: one writer, one reader.
   void push(const Command& command);
@@ -99,7 +101,7 @@ struct Sound::Mixer {
   std::array<Voice, 16> voices{};
   std::vector<float> mixed;  // a buffer of samples before they become the device's format
   SDL_AudioFormat format = AUDIO_F32SYS;
-  std::atomic<bool> playing{false};  // the last buffer mixed had a voice in it
+  std::atomic<bool> playing{false};  // the buffer being mixed, or the last one, has a voice
   std::atomic<SDL_AudioDeviceID> device{0};
   std::atomic<bool> ready{false};  // the device plays
 
@@ -372,12 +374,13 @@ void Sound::Mixer::mix_into(float* out, std::size_t frames) {
       break;
     }
   }
+  playing.store(std::any_of(voices.begin(), voices.end(),
+                            [](const Voice& voice) { return voice.samples != nullptr; }),
+                std::memory_order_release);
   read.store(at, std::memory_order_release);
   std::fill(out, out + 2 * frames, 0.0f);
-  bool any = false;
   for (Voice& voice : voices) {
     if (!voice.samples) continue;
-    any = true;
     const std::size_t count = std::min(frames, voice.samples->size() - voice.at);
     for (std::size_t frame = 0; frame < count; ++frame) {
       const float sample = (*voice.samples)[voice.at + frame];
@@ -387,7 +390,6 @@ void Sound::Mixer::mix_into(float* out, std::size_t frames) {
     voice.at += count;
     if (voice.at == voice.samples->size()) voice.samples = nullptr;
   }
-  playing.store(any, std::memory_order_release);
 }
 
 }  // namespace zerrit

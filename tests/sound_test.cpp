@@ -87,6 +87,7 @@ void close(SDL_AudioDeviceID) {
 
 TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDevice) {
   {
+    held_opening::closed = false;
     Sound sound(true, {held_opening::open, held_opening::close});
     held_opening::begun.acquire();
     sound.silence();
@@ -126,6 +127,7 @@ TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
   using counted_device::closes;
   using counted_device::opens;
   constexpr auto kAWhile = std::chrono::seconds(10);
+  opens = closes = 0;
   Sound sound(true, {counted_device::open, counted_device::close});
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
   ASSERT_EQ(opens, 1) << "open from the start, for the game in play";
