@@ -186,15 +186,17 @@ void Sound::Mixer::close() {
 
 void Sound::Mixer::run() {
   std::unique_lock lock(wishing);
-  unsigned tried = ~0u;  // the wish last tried: a device that failed is not tried again for it
+  // A device that fails to open is not tried again: each try would start SDL's audio anew,
+  // which leaves a little of ALSA's memory behind every time.
+  bool given_up = false;
   for (;;) {
     const unsigned wish = wishes;
     const bool want = open_wanted && !ending && !lost_device;
     const bool has_device = device.load(std::memory_order_acquire) != 0;
     lock.unlock();
-    if (want && !has_device && tried != wish) {
-      tried = wish;
+    if (want && !has_device && !given_up) {
       open();
+      given_up = device.load(std::memory_order_acquire) == 0;
     } else if (!want && has_device && (ending || lost_device || !sounding())) {
       close();
     }
