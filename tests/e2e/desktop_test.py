@@ -26,7 +26,9 @@ class UnderOpenbox(unittest.TestCase):
         x.wait_for(lambda s: (s.width, s.height) == (900, 700) and letterboxed(s),
                    "a window of 900 x 700")
         x.run("wmctrl", "-i", "-r", x.window, "-e", "0,10,10,300,200")
-        self.assertEqual(x.size(), (640, 360), "no smaller than half size")
+        # wmctrl returns once it has asked; the window manager resizes after.
+        x.wait_for(lambda s: (s.width, s.height) == (640, 360), "no smaller than half size")
+        self.assertEqual(x.size(), (640, 360), "and no smaller after")
 
     def test_on_a_small_screen_the_whole_window_opens_on_it(self):
         x = XGame(screen="1024x600", window_manager=True, window_size="1008x567")
