@@ -3,7 +3,9 @@ records what the game played, beside the real window under Xvfb."""
 
 import os
 import shutil
+import signal
 import socket
+import subprocess
 import tempfile
 import threading
 import time
@@ -67,6 +69,24 @@ class Sounds(unittest.TestCase):
         x.close_request()
         self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
         self.assertEqual(server.bursts(), [], "muted, nothing is heard")
+
+    def test_a_suspended_sink_or_a_frozen_sound_server_does_not_hold_up_the_close(self):
+        for how in ("suspended", "frozen"):
+            with self.subTest(how):
+                server = SoundServer(self)
+                x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
+                                       "PULSE_SERVER": "unix:" + server.socket})
+                self.addCleanup(x.stop)
+                server.wait_for_streams(1, "the game's sound playing")
+                if how == "suspended":
+                    subprocess.run(["pactl", "suspend-sink", "zerrit", "1"], env=server.env,
+                                   check=True, timeout=10)
+                else:
+                    os.kill(server.server.pid, signal.SIGSTOP)
+                    self.addCleanup(os.kill, server.server.pid, signal.SIGCONT)
+                x.close_request()
+                self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+                self.assertEqual(x.stderr(), "")
 
     def test_a_sound_server_that_never_answers_leaves_the_game_playing(self):
         folder = tempfile.mkdtemp(prefix="zerrit-hanging-")
