@@ -41,13 +41,21 @@ class Resized(unittest.TestCase):
             "a frame at %d x %d" % (width, height))
 
     def still_playing(self, area, name):
-        """Two captures a moment apart differ in the field: the picture never freezes."""
-        if lost(self.x.capture()):
-            self.x.key("key", "space")
-        first = self.x.capture()
-        second = self.x.wait_for(lambda s: field_differs(first, s, area), "the ball moving " + name,
-                                 bound=5)
-        return second
+        """Two captures a moment apart differ in the field of a game in play: the picture
+        never freezes. A game that is lost before or while it is watched, and so stands
+        still, is started anew and watched again."""
+        for _ in range(3):
+            first = self.x.capture()
+            if lost(first):
+                self.x.key("key", "space")
+                first = self.x.wait_for(lambda s: not lost(s), "a new game " + name)
+            try:
+                return self.x.wait_for(lambda s: field_differs(first, s, area) and not lost(s),
+                                       "the ball moving " + name, bound=5, give_up=lost)
+            except AssertionError:
+                if not lost(self.x.capture()):
+                    raise
+        self.fail("every game was lost before it could be watched " + name)
 
     def test_resized_windows_keep_playing_scaled_and_letterboxed(self):
         # Rows 96 and 97 at 0.625 are the one row 75 + 60.
