@@ -65,8 +65,7 @@ def main():
     holder = Cleanups()
     try:
         sound = SoundServer(holder)
-        x = XGame(screen="1600x1200", window_manager=True, seed=4,
-                  env={"XDG_RUNTIME_DIR": sound.folder, "PULSE_SERVER": "unix:" + sound.socket})
+        x = XGame(screen="1600x1200", window_manager=True, seed=4, env=sound.game_env)
         holder.addCleanup(x.stop)
         pids = (x.game.pid, x.xvfb.pid, sound.server.pid)
         # Two players who never miss keep the game in play, with its changes at every frame.

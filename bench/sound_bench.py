@@ -22,8 +22,7 @@ from xgame import XGame  # noqa: E402
 
 def played(holder, server, seconds, env, then_muted=False):
     """The game played by two players who never miss: heard, then muted if asked."""
-    x = XGame(seed=4, env=dict({"XDG_RUNTIME_DIR": server.folder,
-                                "PULSE_SERVER": "unix:" + server.socket}, **env))
+    x = XGame(seed=4, env=dict(server.game_env, **env))
     holder.addCleanup(x.stop)
     follower = x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
     time.sleep(1)

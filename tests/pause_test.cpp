@@ -10,13 +10,7 @@ namespace {
 
 using testing::key_down;
 using testing::key_up;
-
-SDL_Event window_event(Uint8 what) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = what;
-  return event;
-}
+using testing::window_event;
 
 TEST(Pause, AtTheResumeWhatIsHeldSteersAndWhatWasLetGoDoesNot) {
   GameState state{1};
@@ -144,10 +138,7 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
   game.run_frame();  // nothing happens for a while
   EXPECT_EQ(presents, presents_paused) << "a paused game presents nothing";
 
-  SDL_Event exposed{};
-  exposed.type = SDL_WINDOWEVENT;
-  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-  exposed.window.windowID = SDL_GetWindowID(game.window.get());
+  SDL_Event exposed = window_event(SDL_WINDOWEVENT_EXPOSED, SDL_GetWindowID(game.window.get()));
   SDL_PushEvent(&exposed);
   game.run_frame();
   EXPECT_EQ(presents, presents_paused + 1) << "an expose shows the picture again";

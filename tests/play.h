@@ -50,6 +50,14 @@ inline SDL_Event key_down(SDL_Scancode key) {
 inline SDL_Event key_up(SDL_Scancode key) {
   return key_event(SDL_KEYUP, key);
 }
+// A window event, for the window of this id (0: as SDL gives it to every window's handler).
+inline SDL_Event window_event(Uint8 what, Uint32 window_id = 0) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = what;
+  event.window.windowID = window_id;
+  return event;
+}
 inline SDL_Event quit_request() {
   SDL_Event event{};
   event.type = SDL_QUIT;

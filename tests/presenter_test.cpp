@@ -186,10 +186,8 @@ TEST(StillPicture, AFrameThatChangesNothingPresentsNothingUntilSomethingMovesOrI
   for (int frame = 0; frame < 100; ++frame) game.run_frame();
   EXPECT_EQ(updates, 0) << "the lost picture standing still is not presented again";
 
-  SDL_Event expose{};
-  expose.type = SDL_WINDOWEVENT;
-  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
-  expose.window.windowID = SDL_GetWindowID(game.window.get());
+  SDL_Event expose =
+      testing::window_event(SDL_WINDOWEVENT_EXPOSED, SDL_GetWindowID(game.window.get()));
   SDL_PushEvent(&expose);
   game.run_frame();
   EXPECT_EQ(updates, 1) << "an expose presents once";

@@ -104,10 +104,10 @@ TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDe
 // buffers as SDL's audio thread would.
 namespace counted_device {
 std::atomic<int> opens{0}, closes{0};
-SDL_AudioSpec spec{};
+SDL_AudioSpec opened_as{};
 
 SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
-  got = spec = wanted;
+  got = opened_as = wanted;
   ++opens;
   return 9;
 }
@@ -117,8 +117,8 @@ void close(SDL_AudioDeviceID) {
 void mix_buffers(int count) {
   std::array<float, 2 * 512> buffer{};
   for (int at = 0; at < count; ++at) {
-    spec.callback(spec.userdata, reinterpret_cast<Uint8*>(buffer.data()),
-                  static_cast<int>(sizeof buffer));
+    opened_as.callback(opened_as.userdata, reinterpret_cast<Uint8*>(buffer.data()),
+                       static_cast<int>(sizeof buffer));
   }
 }
 }  // namespace counted_device

@@ -49,6 +49,11 @@ class SoundServer:
                 preexec_fn=lambda: end_with_parent(signal.SIGTERM))
         test.addCleanup(end, self.recorder, signal.SIGTERM)
 
+    @property
+    def game_env(self):
+        """What a game needs in its environment to play through this server."""
+        return {"XDG_RUNTIME_DIR": self.folder, "PULSE_SERVER": "unix:" + self.socket}
+
     def wait_for_streams(self, count, what, bound=20):
         """Until the server plays this many streams."""
         deadline = time.monotonic() + bound

@@ -41,15 +41,13 @@ class Sounds(unittest.TestCase):
     def test_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(self):
         server = SoundServer(self)
         # The red paddle meets the first ball where it starts; blue, never moved, misses it.
-        x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
-                               "PULSE_SERVER": "unix:" + server.socket})
+        x = XGame(seed=4, env=server.game_env)
         self.addCleanup(x.stop)
         check_a_return_and_the_loss_heard_as_seen(self, x, server)
 
     def test_after_a_pause_that_closed_the_sound_the_first_return_is_heard_on_time(self):
         server = SoundServer(self)
-        x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
-                               "PULSE_SERVER": "unix:" + server.socket})
+        x = XGame(seed=4, env=server.game_env)
         self.addCleanup(x.stop)
         server.wait_for_streams(1, "the game's sound playing")
         x.key("key", "p")
@@ -60,8 +58,7 @@ class Sounds(unittest.TestCase):
 
     def test_m_silences_the_next_return(self):
         server = SoundServer(self)
-        x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
-                               "PULSE_SERVER": "unix:" + server.socket})
+        x = XGame(seed=4, env=server.game_env)
         self.addCleanup(x.stop)
         x.key("key", "m")
         moment(x, going_back(), "the red return")
@@ -74,8 +71,7 @@ class Sounds(unittest.TestCase):
         for how in ("suspended", "frozen"):
             with self.subTest(how):
                 server = SoundServer(self)
-                x = XGame(seed=4, env={"XDG_RUNTIME_DIR": server.folder,
-                                       "PULSE_SERVER": "unix:" + server.socket})
+                x = XGame(seed=4, env=server.game_env)
                 self.addCleanup(x.stop)
                 server.wait_for_streams(1, "the game's sound playing")
                 if how == "suspended":

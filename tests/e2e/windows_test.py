@@ -131,8 +131,7 @@ class UnderWine(unittest.TestCase):
 
     def test_the_red_return_is_heard_on_the_right(self):
         server = SoundServer(self)
-        x = WineGame(self, seed=4, env={"XDG_RUNTIME_DIR": server.folder,
-                                        "PULSE_SERVER": "unix:" + server.socket}).x
+        x = WineGame(self, seed=4, env=server.game_env).x
         moment(x, going_back(), "the red return")
         x.close_request()
         self.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
