@@ -48,6 +48,7 @@ void FrameClock::tick(Clock::time_point presented_at) {
     if (frame_end - due > kStall) {
       anchor_ = frame_end;
       frames_since_anchor_ = 0;
+      meter_.restart();  // the stall is not a rate: the label keeps the one before it
     }
   }
   meter_.frame_ended(frame_end);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -57,7 +58,9 @@ class FrameClock {
   void tick() { tick(Clock::time_point{}); }
 
   // Frames per second averaged over the last ten frame intervals; 0 until there are ten.
-  double fps() const { return meter_.fps(); }
+  // Frames that make up for a late one come sooner than the cap's interval, and ten of them
+  // may measure above the cap; they make up the rate the cap allows, which is what they show.
+  double fps() const { return cap_ > 0 ? std::min(meter_.fps(), double(cap_)) : meter_.fps(); }
   bool capped() const { return cap_ > 0; }
   // After a time without frames: a new count from now, and the rate measured afresh.
   void restart();
@@ -65,7 +68,8 @@ class FrameClock {
   // where the sleep is woken early, see kLateAllowed).
   static constexpr std::chrono::microseconds kMostEarly{130};
   // Later than this past its deadline, a frame is a stall, and the count starts anew: the
-  // frames after it keep their full interval. A frame less late is made up on the way.
+  // frames after it keep their full interval, and the rate is measured afresh. A frame less
+  // late is made up on the way, never so fast that ten intervals read above the cap.
   static constexpr std::chrono::milliseconds kStall{4};
   // A frame may wake this late, and the frames after it make the time up. A timer that wakes
   // later (one that waits for the system's next tick of a millisecond, as Windows' sleep does)

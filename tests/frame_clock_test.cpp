@@ -35,6 +35,7 @@ class PacedLoop {
       now_ += work_;
       presents.push_back(now_);
       clock_.tick(now_);
+      labels_.push_back(rounded_fps(clock_.fps()));
     }
     return presents;
   }
@@ -42,6 +43,8 @@ class PacedLoop {
   // The time spent in finishing waits, which a real one spends on the processor.
   Clock::duration finishing() const { return finishing_; }
   const FrameClock& clock() const { return clock_; }
+  // What the frame-rate label read after each frame played so far.
+  const std::vector<int>& labels() const { return labels_; }
 
  private:
   static constexpr auto kWork = 50us;
@@ -52,6 +55,7 @@ class PacedLoop {
   Clock::time_point now_{1000s};
   Clock::duration extra_lateness_{};
   Clock::duration finishing_{};
+  std::vector<int> labels_;
   FrameClock clock_{120, [this] { return now_; },
                     [this](Clock::time_point deadline) {
                       now_ = std::max(now_, deadline) + timer_() + extra_lateness_;
@@ -212,6 +216,30 @@ TEST(FrameRate, IsTenIntervalsOverTheirSpan) {
     tick += std::chrono::nanoseconds(1'000'000'000) / 120;
   }
   EXPECT_EQ(rounded_fps(steady.fps()), 120) << "a steady 120 fps";
+}
+
+TEST(FrameRate, NeverReadsAboveTheCapWhileLateFramesAreMadeUp) {
+  for (const std::chrono::microseconds lateness : {300us, 1000us, 3800us}) {
+    PacedLoop loop;
+    loop.play(241, 20, lateness);
+    EXPECT_EQ(*std::max_element(loop.labels().begin(), loop.labels().end()), 120)
+        << "after a frame " << ms(lateness) << " ms late";
+  }
+  PacedLoop windows(windows_timer());
+  const auto presents = windows.play(1321);
+  EXPECT_EQ(*std::max_element(windows.labels().begin(), windows.labels().end()), 120)
+      << "on a timer that wakes up to a millisecond late";
+  EXPECT_NEAR(mean_fps(presents), 120.0, 0.3) << "and the mean holds";
+}
+
+TEST(FrameRate, AfterAStallReadsTheRateBeforeItUntilTenNewIntervals) {
+  for (const std::chrono::milliseconds stall : {5ms, 100ms, 2000ms}) {
+    PacedLoop loop;
+    loop.play(60, 30, stall);
+    const std::vector<int> after_the_stall(loop.labels().begin() + 11, loop.labels().end());
+    EXPECT_EQ(after_the_stall, std::vector<int>(after_the_stall.size(), 120))
+        << "a frame " << ms(stall) << " ms late";
+  }
 }
 
 TEST(FrameRate, IsMeasuredOverTheLastTenFrames) {
