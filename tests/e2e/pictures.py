@@ -51,6 +51,21 @@ def check_fresh_game(test, screen, name, lowest, highest, high_score=0):
     test.assertEqual(screen.count(BLACK, FIELD) + sprites, 1280 * 620, where)
 
 
+def shown_number(screen, label, centre, most=50):
+    """The number a label of the band shows ("High Score: 3" gives 3), or None."""
+    for number in range(most + 1):
+        text = "%s: %d" % (label, number)
+        if shows_text(screen, text, centred(text, centre)):
+            return number
+    return None
+
+
+def high_score_after(lost_screen):
+    """The high score a new game started from this lost picture shows."""
+    return max(shown_number(lost_screen, "High Score", (1050, 50)),
+               shown_number(lost_screen, "Current Score", (600, 50)))
+
+
 def field_differs(a, b, area):
     x0, y0, w, h = area
     return any(a.values[y * a.width + x0:y * a.width + x0 + w] !=

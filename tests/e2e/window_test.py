@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from pictures import FIELD, check_fresh_game, field_differs, lost
+from pictures import FIELD, check_fresh_game, field_differs, high_score_after, lost
 from xgame import BLACK, WHITE, XGame, text_picture
 
 BANNER_AREA = (200, 300, 880, 220)
@@ -77,11 +77,12 @@ class Resized(unittest.TestCase):
 
         self.resize(1280, 720, (96, 2))
         self.still_playing(FIELD, "back at 1280 x 720")
-        # A new game's first frames are exactly what they always were.
-        self.x.wait_for(lost, "a loss", bound=60)
+        # A new game's first frames are exactly what they always were; the high score is
+        # what the games before it, however many were watched, left.
+        high_score = high_score_after(self.x.wait_for(lost, "a loss", bound=60))
         self.x.key("key", "space")
         screen = self.x.wait_for(lambda s: not lost(s), "a new game")
-        check_fresh_game(self, screen, "restarted-at-1280x720", 140, 600)
+        check_fresh_game(self, screen, "restarted-at-1280x720", 140, 600, high_score)
 
 
 class UnderAWindowManager(unittest.TestCase):
