@@ -2,13 +2,16 @@
 sound going to a real PulseAudio (a null sink), first heard and then muted with M; then the
 same game, played alike, with no sound device at all; for the same time each. Prints the
 game's CPU and the sound server's as % of one core, and the game's wake-ups a second (all its
-threads). Asserts nothing.
+threads), and the latency the server reports for the game's stream. Beside them, the floor:
+PulseAudio's own player (pacat) playing silence at the latency the game asks for, and at the
+most that a return's blip may come after its frame. Asserts nothing.
 
     python3 bench/sound_bench.py --seconds 20   # with the window tests' ZERRIT_* settings
 """
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -28,6 +31,8 @@ def played(holder, server, seconds, env, then_muted=False):
     time.sleep(1)
     pids = (x.game.pid, server.server.pid)
     figures = [measure(pids, seconds)]
+    if not env:
+        figures.append(stream_latency(server))
     if then_muted:
         x.key("key", "m")
         time.sleep(0.5)
@@ -38,6 +43,29 @@ def played(holder, server, seconds, env, then_muted=False):
     return figures
 
 
+def stream_latency(server):
+    """The ms from a sample's leaving the game to its being played, as the server reports its
+    one stream: what it buffers and what its sink does."""
+    listed = subprocess.run(["pactl", "list", "sink-inputs"], env=server.env, capture_output=True,
+                            text=True, timeout=10).stdout
+    usecs = [int(line.split()[2]) for line in listed.splitlines()
+             if line.strip().startswith(("Buffer Latency:", "Sink Latency:"))]
+    return sum(usecs) / 1000
+
+
+def silence(holder, server, seconds, latency_ms):
+    """PulseAudio's own player playing silence at a latency, as the least any stream costs."""
+    player = subprocess.Popen(
+        ["pacat", "--latency-msec=%d" % latency_ms, "--format=s16le", "--rate=48000",
+         "--channels=2", "--raw", "/dev/zero"], env=server.env, stderr=subprocess.DEVNULL)
+    holder.addCleanup(lambda: (player.kill(), player.wait()))
+    time.sleep(3)  # past the null sink's first long block, to the latency asked for
+    (client, sound_server), _ = measure((player.pid, server.server.pid), seconds)
+    player.kill()
+    player.wait()
+    return client, sound_server
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=20)
@@ -45,9 +73,11 @@ def main():
     holder = Cleanups()
     try:
         server = SoundServer(holder)
-        heard, muted = played(holder, server, seconds, {}, then_muted=True)
+        heard, latency, muted = played(holder, server, seconds, {}, then_muted=True)
         # A driver that is not there: SDL finds no sound device, and the game plays silent.
         (none,) = played(holder, server, seconds, {"SDL_AUDIODRIVER": "none"})
+        # SDL asks for one buffer of 512 samples (10.7 ms); a blip may come 30 ms late at most.
+        floors = [(ms, silence(holder, server, seconds, ms)) for ms in (11, 30)]
     finally:
         holder.doCleanups()
     for name, ((game, sound_server), wakes) in (("heard", heard), ("muted", muted),
@@ -56,6 +86,10 @@ def main():
               " wake-ups/s" % (name + ":", game, sound_server, game + sound_server, wakes))
     print("sound cost: %.3f %% of a core heard, %.3f %% muted, beside no device"
           % (sum(heard[0]) - sum(none[0]), sum(muted[0]) - sum(none[0])))
+    print("sound stream latency: %.1f ms as the server reports it while heard" % latency)
+    for ms, (client, sound_server) in floors:
+        print("sound floor at %d ms: pacat %.3f %% + sound server %.3f %% = %.3f %% of a core"
+              % (ms, client, sound_server, client + sound_server))
 
 
 if __name__ == "__main__":
