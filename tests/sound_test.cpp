@@ -6,7 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "game_fixture.h"
@@ -63,16 +64,42 @@ TEST(Tones, BlueOnTheLeftRedOnTheRight) {
   EXPECT_FLOAT_EQ(middle.left, middle.right);
 }
 
+// A flag one thread raises and another waits for. A mutex and a condition variable, not
+// a semaphore or an atomic's wait: MinGW's standard library, without a futex to build them
+// on, can leave those asleep for good, which hung this test under Wine.
+class Flag {
+ public:
+  void raise() {
+    {
+      const std::lock_guard lock(mutex_);
+      raised_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return raised_; });
+  }
+  bool raised() {
+    const std::lock_guard lock(mutex_);
+    return raised_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
 // An opening that comes back only when the test lets it go, as a sound server that does not
 // answer holds SDL's, and then mixes a buffer as SDL's audio thread would.
 namespace held_opening {
-std::binary_semaphore begun{0}, let_go{0};
+Flag begun, let_go, closed;
 std::array<float, 2 * 512> mixed{};
-std::atomic<bool> closed{false};
 
 SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
-  begun.release();
-  let_go.acquire();
+  begun.raise();
+  let_go.wait();
   got = wanted;
   mixed.fill(1.0f);
   wanted.callback(wanted.userdata, reinterpret_cast<Uint8*>(mixed.data()),
@@ -80,21 +107,19 @@ SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
   return 7;
 }
 void close(SDL_AudioDeviceID) {
-  closed = true;
-  closed.notify_all();
+  closed.raise();
 }
 }  // namespace held_opening
 
 TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDevice) {
   {
-    held_opening::closed = false;
     Sound sound(true, {held_opening::open, held_opening::close});
-    held_opening::begun.acquire();
+    held_opening::begun.wait();
     sound.silence();
   }  // gone while its device is still opening: it does not wait for a server that never answers
-  EXPECT_FALSE(held_opening::closed);
-  held_opening::let_go.release();
-  held_opening::closed.wait(false);
+  EXPECT_FALSE(held_opening::closed.raised());
+  held_opening::let_go.raise();
+  held_opening::closed.wait();
   // Silence, mixed into the opener's own mixer (the sanitizer build tells any freed one).
   EXPECT_EQ(std::count(held_opening::mixed.begin(), held_opening::mixed.end(), 0.0f),
             static_cast<long>(held_opening::mixed.size()));
