@@ -1,6 +1,7 @@
 """The real program started badly: status 1, one clear line on stderr, nothing on stdout,
 within seconds. No stray line from a library's probe may reach stderr."""
 
+import atexit
 import os
 import random
 import shutil
@@ -40,13 +41,32 @@ FONT_CASES = [
 
 RUNTIME_FOLDER = tempfile.mkdtemp(prefix="zerrit-runtime-")
 
+
+def display_with_no_server():
+    """A display number no X server has, held as X servers hold theirs, by a lock file with
+    this process's number in it, so that no server started meanwhile takes it."""
+    for number in range(90, 200):
+        lock = "/tmp/.X%d-lock" % number
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        try:
+            handle = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(handle, b"%10d\n" % os.getpid())
+        os.close(handle)
+        atexit.register(os.unlink, lock)
+        return ":%d" % number
+    raise RuntimeError("no display number is free")
+
+
 # Each case: settings on top of an environment with no display, no Wayland and no driver
 # chosen; None removes a variable. The last line names what the player must fix.
 START_UP_CASES = [
     ("no DISPLAY", {}, "DISPLAY"),
     ("no DISPLAY, a runtime folder without Wayland", {"XDG_RUNTIME_DIR": RUNTIME_FOLDER},
      "DISPLAY"),
-    ("a DISPLAY with no server", {"DISPLAY": ":77"}, "DISPLAY"),
+    ("a DISPLAY with no server", {"DISPLAY": display_with_no_server()}, "DISPLAY"),
     ("X11 chosen, no display", {"SDL_VIDEODRIVER": "x11"}, "zerrit: "),
     ("no usable video driver", {"SDL_VIDEODRIVER": "no-such-driver"}, "zerrit: "),
     ("a seed that is not a number", {"SDL_VIDEODRIVER": "dummy", "ZERRIT_SEED": "12abc"},
