@@ -121,7 +121,11 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
   Game game({.seed = 3, .font_path = ZERRIT_TEST_FONT, .out = &out});  // capped, as played
   int presents = 0;
   game.presenter.on_present = [&presents] { ++presents; };
-  for (int frame = 0; frame < 12; ++frame) game.run_frame();
+  // Ten intervals make a rate; a loaded machine's stall starts the count again.
+  for (int frame = 0; frame < 12 || (game.clock.fps() == 0.0 && frame < 1200); ++frame) {
+    game.run_frame();
+  }
+  ASSERT_GT(game.clock.fps(), 0.0);
   SDL_Event p = key_down(SDL_SCANCODE_P);
   SDL_PushEvent(&p);
   game.run_frame();  // hears P
@@ -132,7 +136,6 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
   EXPECT_GT(testing::count_pixels(game.screen(), {200, 380, 880, 60}, testing::kWhitePixel), 200)
       << "the pause banner";
   const double playing_fps = game.clock.fps();
-  ASSERT_GT(playing_fps, 0.0);
   const int presents_paused = presents;
 
   game.run_frame();  // nothing happens for a while
