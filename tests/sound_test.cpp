@@ -65,8 +65,8 @@ TEST(Tones, BlueOnTheLeftRedOnTheRight) {
 }
 
 // A flag one thread raises and another waits for. A mutex and a condition variable, not
-// a semaphore or an atomic's wait: MinGW's standard library, without a futex to build them
-// on, can leave those asleep for good, which hung this test under Wine.
+// a semaphore or an atomic's wait, which MinGW's standard library builds without a futex
+// and which are the less tried there.
 class Flag {
  public:
   void raise() {
