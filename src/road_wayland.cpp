@@ -22,13 +22,25 @@ namespace {
 
 struct Globals {
   wl_shm* shm = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
   bool decorates = false;  // the compositor draws decorations when asked
 };
 
-void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+               uint32_t version) {
   auto* globals = static_cast<Globals*>(data);
   if (std::strcmp(interface, wl_shm_interface.name) == 0) {
     globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  }
+  // Version 4 damages in the buffer's own pixels, as the picture's regions are.
+  if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4) {
+    globals->compositor =
+        static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+  }
+  if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    globals->subcompositor = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
   }
   if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) globals->decorates = true;
 }
@@ -52,9 +64,14 @@ bool libdecor_has_plugin() {
 
 namespace {
 
+// The picture goes on a surface of the game's own, placed over SDL's and committed on its
+// own: SDL damages the whole of its surface at each frame the compositor shows of it, which
+// would make every commit redraw the whole window. SDL's surface gets a black buffer of the
+// window's size, committed only when the whole picture is drawn again (a new size, an
+// expose), which is also when what libdecor drew around it is applied.
 class WaylandBuffers final : public Road {
  public:
-  WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* surface);
+  WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface);
   ~WaylandBuffers() override;
   WaylandBuffers(const WaylandBuffers&) = delete;
   WaylandBuffers& operator=(const WaylandBuffers&) = delete;
@@ -92,12 +109,26 @@ class WaylandBuffers final : public Road {
   void note_changed(std::span<const SDL_Rect> regions);
   // What was lost: by libwayland's own error, or else by the one seen; empty without either.
   std::string lost_with(int seen) const;
+  // A buffer of zeros (black) of the given size that is never drawn into; null without memory.
+  wl_buffer* black_buffer(int width, int height) const;
+  // Commits SDL's surface under the picture, with a black buffer of the picture's size.
+  void commit_window_surface();
 
   SDL_Window* window_;
   wl_display* display_;
-  wl_surface* surface_;
+  wl_surface* window_surface_;  // SDL's
   wl_event_queue* queue_ = nullptr;
   wl_shm* shm_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  // The picture's own surface over SDL's; SDL's itself where the compositor has none.
+  wl_surface* picture_surface_ = nullptr;
+  wl_subsurface* subsurface_ = nullptr;
+  // Under the picture: the black buffer SDL's surface shows, and the one before it, kept
+  // until the compositor has surely taken the newer.
+  std::array<wl_buffer*, 2> under_{};
+  SDL_Point under_size_{};
+  bool drew_whole_ = false;
   bool compositor_decorates_ = false;
   std::array<Buffer, 3> buffers_{};
   Scaler scaler_;
@@ -108,8 +139,8 @@ class WaylandBuffers final : public Road {
   std::size_t damaged_count_ = 0;
 };
 
-WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* surface)
-    : window_(window), display_(display), surface_(surface) {
+WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface)
+    : window_(window), display_(display), window_surface_(window_surface) {
   // A queue of our own: SDL reads its events on the default one and never sees these.
   queue_ = wl_display_create_queue(display_);
   auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
@@ -121,13 +152,63 @@ WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surfa
   wl_display_roundtrip_queue(display_, queue_);
   wl_registry_destroy(registry);
   shm_ = globals.shm;
+  compositor_ = globals.compositor;
+  subcompositor_ = globals.subcompositor;
   compositor_decorates_ = globals.decorates;
+  picture_surface_ = window_surface_;
+  if (compositor_ && subcompositor_) {
+    picture_surface_ = wl_compositor_create_surface(compositor_);
+    subsurface_ =
+        wl_subcompositor_get_subsurface(subcompositor_, picture_surface_, window_surface_);
+    wl_subsurface_set_desync(subsurface_);
+    // The pointer stays SDL's, on its surface beneath.
+    wl_region* nowhere = wl_compositor_create_region(compositor_);
+    wl_surface_set_input_region(picture_surface_, nowhere);
+    wl_region_destroy(nowhere);
+  }
 }
 
 WaylandBuffers::~WaylandBuffers() {
+  if (subsurface_) wl_subsurface_destroy(subsurface_);
+  if (picture_surface_ != window_surface_) wl_surface_destroy(picture_surface_);
   for (Buffer& buffer : buffers_) release(buffer);
+  for (wl_buffer* under : under_) {
+    if (under) wl_buffer_destroy(under);
+  }
+  if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
+  if (compositor_) wl_compositor_destroy(compositor_);
   if (shm_) wl_shm_destroy(shm_);
   if (queue_) wl_event_queue_destroy(queue_);
+}
+
+wl_buffer* WaylandBuffers::black_buffer(int width, int height) const {
+  const int pitch = width * 4;
+  const auto bytes = static_cast<off_t>(pitch) * height;
+  const int fd = memfd_create("zerrit-under", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  wl_buffer* buffer = nullptr;
+  // A file's new bytes are zeros, and zeros are black: nothing is written, and nothing of it
+  // takes memory.
+  if (ftruncate(fd, bytes) == 0) {
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(bytes));
+    buffer = wl_shm_pool_create_buffer(pool, 0, width, height, pitch, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  close(fd);
+  return buffer;
+}
+
+void WaylandBuffers::commit_window_surface() {
+  if (under_size_.x != size_.x || under_size_.y != size_.y) {
+    wl_buffer* black = black_buffer(size_.x, size_.y);
+    if (!black) fail("showing the frame", "no shared memory for it");
+    if (under_[1]) wl_buffer_destroy(under_[1]);
+    under_ = {black, under_[0]};
+    under_size_ = size_;
+    wl_surface_attach(window_surface_, black, 0, 0);
+    wl_surface_damage_buffer(window_surface_, 0, 0, size_.x, size_.y);
+  }
+  wl_surface_commit(window_surface_);
 }
 
 void WaylandBuffers::release(Buffer& buffer) {
@@ -208,6 +289,7 @@ bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> 
   if (!drawn_) return false;  // all still with the compositor: what changed waits for a free one
   SDL_Surface& into = *drawn_->surface;
   damaged_count_ = 0;
+  drew_whole_ = drawn_->everything_stale;
   if (drawn_->everything_stale) {
     damaged_[damaged_count_++] = scaler_.draw_whole(picture, into);
   } else {
@@ -223,12 +305,19 @@ bool WaylandBuffers::show() {
   buffer.everything_stale = false;
   buffer.stale_count = 0;
   buffer.busy = true;
-  wl_surface_attach(surface_, buffer.buffer, 0, 0);
+  wl_surface_attach(picture_surface_, buffer.buffer, 0, 0);
   for (std::size_t at = 0; at < damaged_count_; ++at) {
     const SDL_Rect& region = damaged_[at];
-    wl_surface_damage_buffer(surface_, region.x, region.y, region.w, region.h);
+    wl_surface_damage_buffer(picture_surface_, region.x, region.y, region.w, region.h);
   }
-  wl_surface_commit(surface_);
+  if (drew_whole_ && subsurface_) {
+    wl_region* opaque = wl_compositor_create_region(compositor_);
+    wl_region_add(opaque, 0, 0, size_.x, size_.y);
+    wl_surface_set_opaque_region(picture_surface_, opaque);
+    wl_region_destroy(opaque);
+  }
+  wl_surface_commit(picture_surface_);
+  if (drew_whole_ && subsurface_) commit_window_surface();
   // libwayland keeps no error of its own for a compositor gone while it wrote (EPIPE).
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_with(errno));
   return true;

@@ -3,6 +3,7 @@ X11 backend inside Xvfb, which gives it a keyboard seat that xdotool drives and 
 shows what it composites. The game itself sees no DISPLAY."""
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -49,7 +50,7 @@ def without_pointer(screen):
 class Weston:
     """weston in its own Xvfb, and the game on it."""
 
-    def __init__(self, test, seed=1):
+    def __init__(self, test, seed=1, settings=None):
         self.runtime = tempfile.mkdtemp(prefix="zerrit-wayland-")
         os.chmod(self.runtime, 0o700)
         self.x = XGame(command=("weston", "--backend=x11-backend.so", "--use-pixman",
@@ -69,7 +70,7 @@ class Weston:
         # which the game would take for losing the keyboard.
         self.x.run("xdotool", "windowfocus", "--sync", self.x.window, timeout=10)
         env = {k: v for k, v in self.x.env.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
-        env.update(WAYLAND_DISPLAY="zerrit", ZERRIT_SEED=str(seed))
+        env.update(WAYLAND_DISPLAY="zerrit", ZERRIT_SEED=str(seed), **(settings or {}))
         self.stderr_path = os.path.join(self.x.folder, "game-stderr.txt")
         with open(self.stderr_path, "w") as err:
             self.game = self.x._start([ZERRIT], cwd=self.x.folder, env=env,
@@ -105,6 +106,25 @@ class Weston:
 
 
 
+REQUEST = re.compile(r"-> (\w+)@(\d+)\.(\w+)\((.*)\)$")
+
+
+def requests(log):
+    """The requests a client sent, as WAYLAND_DEBUG=client logs them: (interface, id, request,
+    arguments) each."""
+    found = []
+    for line in log.splitlines():
+        match = REQUEST.search(line)
+        if match:
+            interface, number, request, arguments = match.groups()
+            found.append((interface, int(number), request, arguments))
+    return found
+
+
+def surface_id(argument):
+    return int(argument.strip().split("@")[1])
+
+
 class OnWeston(unittest.TestCase):
     def test_the_first_frame_is_the_one_on_x11(self):
         w = Weston(self)
@@ -129,6 +149,52 @@ class OnWeston(unittest.TestCase):
         w.x.key("key", "F11")
         w.x.wait_for(lambda s: find_picture(s) is not None and not letterboxed(without_pointer(s)),
                      "the window again")
+
+    def test_in_play_only_what_changed_is_committed_and_sdls_surface_is_left_alone(self):
+        """SDL damages the whole of its own surface at each frame the compositor shows; the
+        picture's commits must not carry that, or the compositor redraws the whole window
+        120 times a second."""
+        w = Weston(self, seed=4, settings={"WAYLAND_DEBUG": "client"})
+
+        def picture_commits():
+            sent = requests(w.stderr())
+            commits = {}
+            for interface, number, request, _ in sent:
+                if interface == "wl_surface" and request == "commit":
+                    commits[number] = commits.get(number, 0) + 1
+            return sent, commits
+
+        deadline = time.monotonic() + 30
+        while max(picture_commits()[1].values(), default=0) < 240:
+            self.assertLess(time.monotonic(), deadline, "240 frames committed")
+            self.assertIsNone(w.game.poll(), w.stderr()[-2000:])
+            time.sleep(0.1)
+        sent, commits = picture_commits()
+        picture = max(commits, key=commits.get)
+        window = next(surface_id(arguments.split(",")[1]) for interface, _, request, arguments
+                      in sent if interface == "xdg_wm_base" and request == "get_xdg_surface")
+        parents = {surface_id(arguments.split(",")[1]): surface_id(arguments.split(",")[2])
+                   for interface, _, request, arguments in sent
+                   if interface == "wl_subcompositor" and request == "get_subsurface"}
+        self.assertEqual(parents.get(picture), window,
+                         "the picture on a surface of its own over the window's")
+
+        # From the 30th commit of the picture to the 240th: play, nothing else.
+        seen, damaged, whole, window_commits = 0, [], 0, 0
+        for interface, number, request, arguments in sent:
+            if interface != "wl_surface":
+                continue
+            if number == picture and request == "damage_buffer":
+                damaged.append([int(v) for v in arguments.split(",")])
+            elif number == picture and request == "commit":
+                seen += 1
+                if 30 <= seen <= 240 and any(d == [0, 0, 1280, 720] for d in damaged):
+                    whole += 1
+                damaged = []
+            elif number == window and request == "commit" and 30 <= seen <= 240:
+                window_commits += 1
+        self.assertEqual(whole, 0, "commits in play that damaged the whole picture")
+        self.assertEqual(window_commits, 0, "commits of the window's own surface in play")
 
     def test_the_compositor_going_away_ends_the_game_with_one_line(self):
         w = Weston(self)
