@@ -95,6 +95,7 @@ SdlSession::SdlSession() {
     fail("starting SDL", SDL_GetError());
   }
   try {
+    platform::end_on_signals();
     platform::start_video();
   } catch (const PlatformError&) {
     SDL_Quit();

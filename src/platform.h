@@ -14,6 +14,12 @@ namespace zerrit::platform {
 // player can see them, and a reader that goes away never ending the program.
 void prepare_process();
 
+// Makes SIGINT and SIGTERM end the game whatever its display does. Called once SDL is started,
+// whose handler turns them into a close request that the frame loop ends the game on, as the
+// window's close does; a display that never answers keeps the start-up or the loop from ever
+// reading it, so shortly after the signal the process ends at once, with 128 + its number.
+void end_on_signals();
+
 // Starts SDL's video on a driver that shows a window: the one the user named in
 // SDL_VIDEODRIVER, or else the system's own. Throws when there is no display to show it on.
 void start_video();

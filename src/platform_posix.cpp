@@ -6,17 +6,84 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "platform.h"
 #include "sdl_handles.h"
 
 namespace zerrit::platform {
+namespace {
+
+// How long the frame loop has to end the game on a signal's close request, and to shut down.
+constexpr std::chrono::milliseconds kGraceAfterSignal{500};
+
+// A signal handler reaches only what is static.
+struct EndingSignals {
+  std::array<void (*)(int), NSIG> sdl_handler{};  // SDL's, which queues the close request
+  int wake_watchdog = -1;                         // takes each signal's number
+};
+EndingSignals ending_signals;
+
+void on_ending_signal(int number) {
+  const int saved_errno = errno;
+  // SDL's handler puts itself in place of this one: the watchdog needs no second signal.
+  ending_signals.sdl_handler[number](number);
+  const auto byte = static_cast<unsigned char>(number);
+  [[maybe_unused]] const ssize_t written = write(ending_signals.wake_watchdog, &byte, 1);
+  errno = saved_errno;
+}
+
+void watch_for_a_hung_display(int signals) {
+  unsigned char number = 0;
+  ssize_t got = 0;
+  do {
+    got = read(signals, &number, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1) return;
+  std::this_thread::sleep_for(kGraceAfterSignal);
+  // The game is still here: its display holds the start-up, a frame or the shutdown.
+  _exit(128 + number);
+}
+
+}  // namespace
+
+void end_on_signals() {
+  if (ending_signals.wake_watchdog == -1) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) fail("watching for signals", std::strerror(errno));
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);  // a handler never waits
+    ending_signals.wake_watchdog = ends[1];
+    // Blocked in the watchdog, the signals interrupt the thread that waits on the display.
+    sigset_t ending{}, before{};
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    std::thread(watch_for_a_hung_display, ends[0]).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  for (const int number : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    sigaction(number, nullptr, &now);
+    // Only SDL's handler is taken in: a signal ignored (a job started in the background)
+    // stays so, and one that SDL was told to leave alone ends the process at once anyway.
+    if (now.sa_handler == on_ending_signal || (now.sa_flags & SA_SIGINFO) ||
+        now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ending_signals.sdl_handler[number] = now.sa_handler;
+    now.sa_handler = on_ending_signal;
+    sigaction(number, &now, nullptr);
+  }
+}
+
 void prepare_process() {
   // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no file or
   // connection opened later (the X connection among them) takes a standard stream's number.

@@ -104,6 +104,10 @@ class OutputWriter {
 
 }  // namespace
 
+// SDL's own handling stays as it is: the displays that hang a game past its signals are the
+// X and Wayland ones.
+void end_on_signals() {}
+
 void prepare_process() {
   // Started from a console, a windowed program still answers --help there and tells its
   // errors there; started from the desktop there is no console, and the errors get a box.

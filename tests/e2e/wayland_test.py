@@ -196,6 +196,18 @@ class OnWeston(unittest.TestCase):
         self.assertEqual(whole, 0, "commits in play that damaged the whole picture")
         self.assertEqual(window_commits, 0, "commits of the window's own surface in play")
 
+    def test_sigterm_ends_the_game_while_its_compositor_is_frozen(self):
+        w = Weston(self)
+        os.kill(w.weston.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, w.weston.pid, signal.SIGCONT)  # before weston is ended
+        w.game.send_signal(signal.SIGTERM)
+        try:
+            status = w.game.wait(timeout=5)  # within a second, and time to spare
+        except subprocess.TimeoutExpired:
+            self.fail("SIGTERM left the game waiting on its frozen compositor")
+        # Closing the window waits for the compositor: the game cannot end as its close does.
+        self.assertEqual(status, 128 + signal.SIGTERM, w.stderr())
+
     def test_the_compositor_going_away_ends_the_game_with_one_line(self):
         w = Weston(self)
         w.weston.send_signal(signal.SIGKILL)

@@ -32,6 +32,13 @@ def end_with_parent(ending):
     _LIBC.prctl(_PR_SET_PDEATHSIG, int(ending), 0, 0, 0)
 
 
+def as_from_a_terminal(ending):
+    """In a child before it runs its program: SIGINT at its default, as a terminal leaves it
+    (a test run in the background inherits it ignored), and ending sent when we die."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    end_with_parent(ending)
+
+
 def end(process, ending):
     """Sends ending to a process still running, then waits; kills it if it does not end."""
     if process.poll() is None:
@@ -287,7 +294,7 @@ class XGame:
         # SIGTERM, so it removes its lock and socket, anything else at once.
         ending = signal.SIGTERM if command[0] == "Xvfb" else signal.SIGKILL
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                   preexec_fn=lambda: end_with_parent(ending), **options)
+                                   preexec_fn=lambda: as_from_a_terminal(ending), **options)
         self.processes.append(process)
         return process
 
