@@ -27,7 +27,8 @@ void start_video() {
     return;
   }
   // SDL would otherwise fall back to a driver that shows nothing and play on unseen. Wayland
-  // is only tried where its runtime folder is set: libwayland complains on stderr otherwise.
+  // is only tried where libwayland can find its socket without complaining on stderr: in the
+  // runtime folder, or at the whole path WAYLAND_DISPLAY names.
   std::string tried;
   if (is_set("DISPLAY")) {
     if (start_video_on("x11")) return;
@@ -36,7 +37,7 @@ void start_video() {
     tried = "DISPLAY is not set";
   }
   const char* wayland = is_set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
-  if (is_set("XDG_RUNTIME_DIR")) {
+  if (is_set("XDG_RUNTIME_DIR") || wayland[0] == '/') {
     // Without libdecor's plugin, libdecor says so in two lines and draws nothing: SDL then
     // asks the compositor for decorations instead, and the game says the one thing needed.
     if (!libdecor_has_plugin()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");

@@ -50,7 +50,7 @@ def without_pointer(screen):
 class Weston:
     """weston in its own Xvfb, and the game on it."""
 
-    def __init__(self, test, seed=1, settings=None):
+    def __init__(self, test, seed=1, settings=None, display_by_path=False):
         self.runtime = tempfile.mkdtemp(prefix="zerrit-wayland-")
         os.chmod(self.runtime, 0o700)
         self.x = XGame(command=("weston", "--backend=x11-backend.so", "--use-pixman",
@@ -71,6 +71,10 @@ class Weston:
         self.x.run("xdotool", "windowfocus", "--sync", self.x.window, timeout=10)
         env = {k: v for k, v in self.x.env.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
         env.update(WAYLAND_DISPLAY="zerrit", ZERRIT_SEED=str(seed), **(settings or {}))
+        if display_by_path:
+            # libwayland takes a whole path as it is, with no runtime folder to look in.
+            del env["XDG_RUNTIME_DIR"]
+            env["WAYLAND_DISPLAY"] = os.path.join(self.runtime, "zerrit")
         self.stderr_path = os.path.join(self.x.folder, "game-stderr.txt")
         with open(self.stderr_path, "w") as err:
             self.game = self.x._start([ZERRIT], cwd=self.x.folder, env=env,
@@ -129,6 +133,11 @@ class OnWeston(unittest.TestCase):
     def test_the_first_frame_is_the_one_on_x11(self):
         w = Weston(self)
         check_fresh_game(self, w.picture(), "wayland-first-frame", 320, 320)
+
+    def test_a_display_named_by_its_whole_path_needs_no_runtime_folder(self):
+        w = Weston(self, display_by_path=True)
+        check_fresh_game(self, w.picture(), "wayland-by-path-first-frame", 320, 320)
+        self.assertEqual(w.stderr(), "")
 
     def test_keys_steer_and_p_pauses(self):
         w = Weston(self, seed=4)
