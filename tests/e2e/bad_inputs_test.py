@@ -40,6 +40,7 @@ FONT_CASES = [
 ]
 
 RUNTIME_FOLDER = tempfile.mkdtemp(prefix="zerrit-runtime-")
+atexit.register(os.rmdir, RUNTIME_FOLDER)
 
 
 def display_with_no_server():
