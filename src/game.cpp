@@ -23,15 +23,16 @@ SDL_Point fitting_size(int width, int height) {
   return {16 * steps, 9 * steps};
 }
 
-// Opens at 1280 × 720 where that fits the display's usable area, frame included, and else at
-// the largest size of the same shape that does, wholly on-screen.
-void fit_to_screen(SDL_Window* window) {
+// Opens at 1280 × 720 where that fits the display's usable area, frame and title bar included,
+// and else at the largest size of the same shape that does, wholly on-screen.
+void fit_to_screen(SDL_Window* window, int own_title_bar_height) {
   // SDL's drivers that show nothing have a made-up screen of 1024 × 768.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   if (driver == "dummy" || driver == "offscreen") return;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
-  const auto [top, left, bottom, right] = window_frame(window);
+  auto [top, left, bottom, right] = window_frame(window);
+  top = std::max(top, own_title_bar_height);  // in case SDL comes to count it in the frame
   const int room_w = usable.w - left - right, room_h = usable.h - top - bottom;
   if (room_w >= kWindowWidth && room_h >= kWindowHeight) return;
   const SDL_Point size = fitting_size(room_w, room_h);
@@ -123,7 +124,7 @@ Game::Game(const GameOptions& options)
       out_(options.out ? *options.out : standard_output_stream_),
       sound(options.sound) {
   SDL_ShowWindow(window.get());
-  fit_to_screen(window.get());
+  fit_to_screen(window.get(), presenter.own_title_bar_height());
   if (presenter.lacks_decorations()) {
     platform::tell_player(
         "zerrit: the window has no title bar or close button here: Debian's "

@@ -42,6 +42,9 @@ class Presenter {
   // Nothing gives the window a title bar or close button (Wayland without libdecor's plugin,
   // on a compositor that draws none).
   bool lacks_decorations() const { return road_->lacks_decorations(); }
+  // A title bar drawn on the game's side, above the window and outside any frame the window
+  // system reports (libdecor's on Wayland); 0 where there is none.
+  int own_title_bar_height() const { return road_->own_title_bar_height(); }
   // Where the display connection failed, what it was; empty while it works or where unknown.
   std::string lost_connection() const { return road_->lost_connection(); }
 

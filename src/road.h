@@ -36,6 +36,9 @@ class Road {
 
   // Nothing gives the window a title bar or close button.
   virtual bool lacks_decorations() const { return false; }
+  // The height of a title bar drawn on the game's side above the window (libdecor's), which no
+  // frame the window system reports counts; 0 where there is none.
+  virtual int own_title_bar_height() const { return 0; }
   // Where the display connection failed, what it was; empty while it works or where unknown.
   virtual std::string lost_connection() const { return {}; }
 };

@@ -64,6 +64,10 @@ bool libdecor_has_plugin() {
 
 namespace {
 
+// The title bar of libdecor's cairo plugin, the one Debian ships: all of the frame it draws
+// inside the window's geometry, its shadows lying outside.
+constexpr int kLibdecorTitleBarHeight = 24;
+
 // The picture goes on a surface of the game's own, placed over SDL's and committed on its
 // own: SDL damages the whole of its surface at each frame the compositor shows of it, which
 // would make every commit redraw the whole window. SDL's surface gets a black buffer of the
@@ -86,6 +90,13 @@ class WaylandBuffers final : public Road {
   // Without libdecor's plugin, only a compositor that draws decorations gives any.
   bool lacks_decorations() const override {
     return !libdecor_has_plugin() && !compositor_decorates_;
+  }
+  // SDL takes libdecor only where the compositor draws no decorations.
+  int own_title_bar_height() const override {
+    const bool libdecor_draws =
+        SDL_GetHintBoolean(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, SDL_TRUE) &&
+        libdecor_has_plugin() && !compositor_decorates_;
+    return libdecor_draws ? kLibdecorTitleBarHeight : 0;
   }
   std::string lost_connection() const override { return lost_with(0); }
 

@@ -16,21 +16,37 @@ from xgame import WHITE, ZERRIT, Screen, XGame
 OUTPUT = (1600, 1000)
 
 
-def find_picture(screen):
-    """The corner of the game's 1280 × 720 picture in weston's output, by its separator: the
-    first row holding a run of exactly 1280 white pixels."""
+def find_window(screen):
+    """The game's window in weston's output as (x, y, w, h), by its separator: the first row
+    holding a run of 640 white pixels or more, which spans the window, as the picture of the
+    window's 16:9 shape fills it."""
     packed = Screen.pack(WHITE)
-    for y in range(96, screen.height):
+    for y in range(screen.height):
         row = screen.values[y * screen.width:(y + 1) * screen.width]
-        if packed not in row:
-            continue
-        start = row.index(packed)
-        end = start
-        while end < len(row) and row[end] == packed:
-            end += 1
-        if end - start == 1280:
-            return start, y - 96
+        start = 0
+        while packed in row[start:]:
+            start = row.index(packed, start)
+            end = start
+            while end < len(row) and row[end] == packed:
+                end += 1
+            if end - start >= 640:
+                w, h = end - start, (end - start) * 9 // 16
+                # The first scaled row that shows row 96: each shows the row under its centre.
+                first_row = next(r for r in range(h) if (2 * r + 1) * 720 // (2 * h) >= 96)
+                return start, y - first_row, w, h
+            start = end
     return None
+
+
+def title_bar_height(screen, window):
+    """How many rows of one colour lie right above the window: libdecor's title bar, read in a
+    column clear of its caption and buttons; None where they reach the output's top."""
+    x, y = window[0] + window[2] // 4, window[1]
+    colour = screen.at(x, y - 1)
+    top = y - 1
+    while top > 0 and screen.at(x, top - 1) == colour:
+        top -= 1
+    return y - top if top > 0 else None
 
 
 def crop(screen, corner):
@@ -47,15 +63,25 @@ def without_pointer(screen):
     return Screen(screen.width, screen.height, values)
 
 
+# weston's panel, not drawn: it still keeps its room at the top of the output.
+INVISIBLE_PANEL = "[shell]\npanel-color=0x00000000\nclock-format=none\n"
+
+
 class Weston:
     """weston in its own Xvfb, and the game on it."""
 
-    def __init__(self, test, seed=1, settings=None, display_by_path=False):
+    def __init__(self, test, seed=1, settings=None, display_by_path=False, output=OUTPUT,
+                 shell=None):
         self.runtime = tempfile.mkdtemp(prefix="zerrit-wayland-")
         os.chmod(self.runtime, 0o700)
-        self.x = XGame(command=("weston", "--backend=x11-backend.so", "--use-pixman",
-                                "--socket=zerrit", "--width=%d" % OUTPUT[0],
-                                "--height=%d" % OUTPUT[1], "--idle-time=0"),
+        command = ["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=zerrit",
+                   "--width=%d" % output[0], "--height=%d" % output[1], "--idle-time=0"]
+        if shell:
+            config = os.path.join(self.runtime, "weston.ini")
+            with open(config, "w") as f:
+                f.write(shell)
+            command.append("--config=" + config)
+        self.x = XGame(command=command,
                        wait_for_window=False, screen="1920x1200",
                        env={"XDG_RUNTIME_DIR": self.runtime}, pointer=(0, 0))
         test.addCleanup(self.stop)
@@ -79,11 +105,12 @@ class Weston:
         with open(self.stderr_path, "w") as err:
             self.game = self.x._start([ZERRIT], cwd=self.x.folder, env=env,
                                       stdout=subprocess.DEVNULL, stderr=err)
-        screen = self.x.wait_for(lambda s: self.game.poll() is not None or find_picture(s),
+        screen = self.x.wait_for(lambda s: self.game.poll() is not None or find_window(s),
                                  "the game's window on weston")
         if self.game.poll() is not None:
             raise RuntimeError("zerrit ended with %s: %s" % (self.game.returncode, self.stderr()))
-        self.corner = find_picture(screen)
+        self.window = find_window(screen)
+        self.corner = self.window[:2]
 
     def _weston_window(self):
         deadline = time.monotonic() + 30
@@ -139,6 +166,24 @@ class OnWeston(unittest.TestCase):
         check_fresh_game(self, w.picture(), "wayland-by-path-first-frame", 320, 320)
         self.assertEqual(w.stderr(), "")
 
+    def test_on_a_short_output_the_window_and_its_title_bar_fit(self):
+        # SDL is told nothing of weston's panel, so the game fits the whole output. weston puts
+        # a window taller than the room below its panel right below it: the whole title bar
+        # shows, to be measured, where the panel draws nothing over it.
+        for output in ((1400, 740), (1400, 700)):
+            with self.subTest(output=output):
+                w = Weston(self, output=output, shell=INVISIBLE_PANEL)
+                capture = w.x.capture()
+                title_bar = title_bar_height(capture, w.window)
+                self.assertIsNotNone(title_bar, "the whole title bar shows: " +
+                                     capture.save("title-bar-%d" % output[1]))
+                self.assertGreater(title_bar, 1, "libdecor draws a title bar")
+                steps = min(output[0] // 16, (output[1] - title_bar) // 9)
+                self.assertEqual(w.window[2:], (16 * steps, 9 * steps),
+                                 "the largest 16:9 window that fits with its %d-row title bar"
+                                 % title_bar)
+                w.stop()
+
     def test_keys_steer_and_p_pauses(self):
         w = Weston(self, seed=4)
         w.x.key("keydown", "s")
@@ -156,8 +201,8 @@ class OnWeston(unittest.TestCase):
         w.x.wait_for(lambda s: letterboxed(without_pointer(s)),
                      "the picture letterboxed on the whole output")
         w.x.key("key", "F11")
-        w.x.wait_for(lambda s: find_picture(s) is not None and not letterboxed(without_pointer(s)),
-                     "the window again")
+        w.x.wait_for(lambda s: (find_window(s) or (0, 0))[2:] == (1280, 720) and
+                     not letterboxed(without_pointer(s)), "the window again")
 
     def test_in_play_only_what_changed_is_committed_and_sdls_surface_is_left_alone(self):
         """SDL damages the whole of its own surface at each frame the compositor shows; the
