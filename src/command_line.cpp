@@ -10,19 +10,27 @@ namespace {
 constexpr const char* kUsage = R"(Usage: zerrit [-h | --help | --version]
 
 Zerrit is a two-paddle ball game for two players sharing one keyboard (or two game
-controllers) and one score: every return by either paddle scores for both.
+controllers) and one score: every return by either paddle scores for both. The ball
+speeds up at 2, 4, 6, 8 and 10 points, and at 11 a second ball joins. The high score
+lasts as long as the program runs; nothing is saved.
 
 Controls:
   W / S            blue paddle up / down (the keys where W and S sit on a US keyboard)
   Up / Down        red paddle up / down
   Space            new game after a loss (A, B or Start on a controller)
   P                pause and resume (the game also pauses when its window is minimised,
-                   hidden or loses the keyboard)
+                   hidden or loses the keyboard); after a loss there is nothing to
+                   pause: P does nothing then, and Space starts the next game
   M                sound off and on
   F11, Alt+Enter   fullscreen on and off; Esc leaves fullscreen
   close the window to quit; it may be resized or maximised at will
 The first game controller steers the blue paddle and the second the red, with the D-pad
 or the left stick.
+
+Sounds:
+  The game makes its own square-wave blips: a return high on the side of the paddle that
+  hit, a bounce lower, the loss a falling tone, the level-up two rising notes. A pause
+  silences them; without a sound device the game plays silently.
 
 Files:
   SigmaFive.otf    the font, read from the working directory (the installed launcher
@@ -31,7 +39,13 @@ Files:
 
 Environment:
   ZERRIT_SEED              fixes the random seed (0 to 4294967295) to replay a run
-  DISPLAY                  the X display to open the window on
+  DISPLAY                  the X display to open the window on; tried first
+  WAYLAND_DISPLAY          the Wayland display to open the window on without DISPLAY
+                           (wayland-0 when unset), in XDG_RUNTIME_DIR
+  XDG_RUNTIME_DIR          the folder that holds the Wayland display; Wayland is tried
+                           only where it is set
+  LIBDECOR_PLUGIN_DIR      the folder of libdecor's plugins, which draw the title bar
+                           on Wayland
   SDL_VIDEODRIVER          chooses SDL's video driver instead of X11 or Wayland
   SDL_GAMECONTROLLERCONFIG adds game controller mappings
 

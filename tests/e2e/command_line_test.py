@@ -1,10 +1,32 @@
 """The command line: answers and errors on the right streams, and no window for them."""
 
+import glob
 import os
+import re
 import subprocess
 import unittest
 
 ZERRIT = os.environ["ZERRIT_BINARY"]
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Where the game's code reads the environment by name: getenv("NAME"), SDL_getenv("NAME"),
+# is_set("NAME"), or a name kept in a constant (kSeedVariable = "ZERRIT_SEED").
+READS = re.compile(r'(?:getenv|is_set)\("([A-Z0-9_]+)"\)|Variable = "([A-Z0-9_]+)"')
+# Read by SDL for the game, and told to players.
+READ_BY_SDL = {"SDL_GAMECONTROLLERCONFIG"}
+
+
+def variables_the_game_reads():
+    found = set()
+    for path in glob.glob(os.path.join(SOURCE, "src", "*.cpp")) + glob.glob(
+            os.path.join(SOURCE, "src", "*.h")):
+        with open(path) as f:
+            found.update(a or b for a, b in READS.findall(f.read()))
+    return found | READ_BY_SDL
+
+
+def section(text, heading, next_heading):
+    return text[text.index(heading):text.index(next_heading)]
 
 # Each case: arguments, exit status, what stdout starts with, the stderr lines.
 CASES = [
@@ -44,13 +66,30 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
                 self.assertIn("No space left on device", result.stderr)
 
-    def test_help_tells_the_controls_the_font_and_the_environment(self):
+    def test_help_tells_the_controls_the_sounds_the_high_score_and_the_font(self):
         text = subprocess.run([ZERRIT, "--help"], capture_output=True, text=True,
                               timeout=10).stdout
-        for needed in ("W / S", "Up / Down", "Space", "  M ", "F11", "SigmaFive.otf", "ZERRIT_SEED",
-                       "SDL_GAMECONTROLLERCONFIG", "close the window"):
+        for needed in ("W / S", "Up / Down", "Space", "  M ", "F11", "close the window",
+                       "P does nothing then", "Sounds:", "without a sound device",
+                       "The high score", "nothing is saved", "SigmaFive.otf"):
             self.assertIn(needed, text)
 
+    def test_help_and_the_manual_list_every_environment_variable_the_game_reads(self):
+        variables = variables_the_game_reads()
+        # The reading of the source finds what it should.
+        self.assertLessEqual({"ZERRIT_SEED", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                              "SDL_VIDEODRIVER"}, variables)
+        text = subprocess.run([ZERRIT, "--help"], capture_output=True, text=True,
+                              timeout=10).stdout
+        listed = re.findall(r"^  ([A-Z0-9_]+) ", section(text, "Environment:", "Options:"),
+                            re.MULTILINE)
+        with open(os.path.join(SOURCE, "packaging", "zerrit.6")) as f:
+            manual = section(f.read(), ".SH ENVIRONMENT", ".SH EXIT STATUS")
+        in_manual = re.findall(r"^\.B ([A-Z0-9_]+)$", manual, re.MULTILINE)
+        for variable in sorted(variables):
+            with self.subTest(variable):
+                self.assertIn(variable, listed, "--help's Environment")
+                self.assertIn(variable, in_manual, "the manual's ENVIRONMENT")
 
 if __name__ == "__main__":
     unittest.main()
