@@ -49,9 +49,22 @@ void Presenter::handle(const SDL_Event& event) {
   if (road_->resized_by(event)) size_stale_ = true;
   if (event.type != SDL_WINDOWEVENT) return;
   if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) size_stale_ = true;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      road_->frame_may_have_changed();
+      break;
+    default:
+      break;
+  }
   // Whatever covered the window may have taken its pixels with it.
-  if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-      event.window.event == SDL_WINDOWEVENT_SHOWN ||
+  if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !road_->keeps_picture_through_expose()) {
+    contents_unknown_ = true;
+  }
+  if (event.window.event == SDL_WINDOWEVENT_SHOWN ||
       event.window.event == SDL_WINDOWEVENT_RESTORED) {
     contents_unknown_ = true;
   }

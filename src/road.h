@@ -25,6 +25,12 @@ class Road {
   virtual Uint32 pixel_format() const = 0;
   // An event of the window system's own that tells of a size SDL does not know yet.
   virtual bool resized_by(const SDL_Event&) { return false; }
+  // The window's frame may have been drawn anew (an expose, its focus or its state changed):
+  // the road lets it show.
+  virtual void frame_may_have_changed() {}
+  // Whether the picture is still on screen after an expose, where the road's own buffers
+  // hold it; otherwise the whole picture is drawn again.
+  virtual bool keeps_picture_through_expose() const { return false; }
 
   // Draws what changed in the picture, or everything, into what the window will show; false
   // when there is nowhere to draw yet (every buffer still on screen): what changed waits.

@@ -64,6 +64,32 @@ bool libdecor_has_plugin() {
 
 namespace {
 
+// Regions of the picture, or all of it. Past the list's room, the regions become the one
+// rectangle around them: a buffer the compositor held for many frames lacks only that.
+struct Regions {
+  std::array<SDL_Rect, 64> list{};
+  std::size_t count = 0;
+  bool all = true;
+
+  void add(std::span<const SDL_Rect> regions) {
+    if (all || regions.empty()) return;
+    if (count + regions.size() <= list.size()) {
+      for (const SDL_Rect& region : regions) list[count++] = region;
+      return;
+    }
+    SDL_Rect around = count > 0 ? list[0] : regions.front();
+    for (std::size_t at = 0; at < count; ++at) SDL_UnionRect(&around, &list[at], &around);
+    for (const SDL_Rect& region : regions) SDL_UnionRect(&around, &region, &around);
+    list[0] = around;
+    count = 1;
+  }
+  std::span<const SDL_Rect> regions() const { return {list.data(), count}; }
+  void clear() {
+    count = 0;
+    all = false;
+  }
+};
+
 // The title bar of libdecor's cairo plugin, the one Debian ships: all of the frame it draws
 // inside the window's geometry, its shadows lying outside.
 constexpr int kLibdecorTitleBarHeight = 24;
@@ -99,6 +125,18 @@ class WaylandBuffers final : public Road {
     return libdecor_draws ? kLibdecorTitleBarHeight : 0;
   }
   std::string lost_connection() const override { return lost_with(0); }
+  // What libdecor draws of the frame (anew at each of the compositor's configures, which SDL
+  // tells as a change of focus or state, or when libdecor asks, as an expose) waits for SDL's
+  // surface to be committed.
+  void frame_may_have_changed() override {
+    if (!subsurface_ || under_size_.x == 0) return;
+    wl_surface_commit(window_surface_);
+    wl_display_flush(display_);  // a failure is told by the next frame's
+  }
+  // The picture is on a surface of its own, which nothing but the game draws.
+  bool keeps_picture_through_expose() const override {
+    return subsurface_ != nullptr && under_size_.x != 0;
+  }
 
  private:
   struct Buffer {
@@ -107,17 +145,13 @@ class WaylandBuffers final : public Road {
     std::size_t bytes = 0;
     SurfacePtr surface;
     bool busy = false;  // the compositor reads it still
-    bool everything_stale = true;
-    std::array<SDL_Rect, 64> stale{};
-    std::size_t stale_count = 0;
+    Regions stale;      // what it lacks of the picture
   };
   void release(Buffer& buffer);
   bool make(Buffer& buffer, int width, int height);
   static void on_release(void* data, wl_buffer* buffer);
   // A buffer of this size that the compositor has let go of, or null while it holds them all.
   Buffer* free_buffer(int width, int height);
-  // Notes a frame's changed regions (in the window's pixels) against every buffer.
-  void note_changed(std::span<const SDL_Rect> regions);
   // What was lost: by libwayland's own error, or else by the one seen; empty without either.
   std::string lost_with(int seen) const;
   // A buffer of zeros (black) of the given size that is never drawn into; null without memory.
@@ -139,15 +173,15 @@ class WaylandBuffers final : public Road {
   // until the compositor has surely taken the newer.
   std::array<wl_buffer*, 2> under_{};
   SDL_Point under_size_{};
-  bool drew_whole_ = false;
   bool compositor_decorates_ = false;
   std::array<Buffer, 3> buffers_{};
   Scaler scaler_;
   SDL_Point size_{};
   bool refit_ = true;
   Buffer* drawn_ = nullptr;
-  std::array<SDL_Rect, 64> damaged_{};
-  std::size_t damaged_count_ = 0;
+  // What changed in the picture since the compositor was last given it: the damage, however
+  // much of the buffer had to be drawn.
+  Regions unshown_;
 };
 
 WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface)
@@ -257,7 +291,7 @@ bool WaylandBuffers::make(Buffer& buffer, int width, int height) {
   buffer.bytes = bytes;
   buffer.surface.reset(
       SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGB888));
-  buffer.everything_stale = true;
+  buffer.stale = Regions{};
   return buffer.surface != nullptr;
 }
 
@@ -273,17 +307,6 @@ WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height) {
   return nullptr;
 }
 
-void WaylandBuffers::note_changed(std::span<const SDL_Rect> regions) {
-  for (Buffer& buffer : buffers_) {
-    if (buffer.everything_stale) continue;
-    if (buffer.stale_count + regions.size() > buffer.stale.size()) {
-      buffer.everything_stale = true;
-      continue;
-    }
-    for (const SDL_Rect& region : regions) buffer.stale[buffer.stale_count++] = region;
-  }
-}
-
 bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
                           bool everything) {
   // SDL's size is the window's here, and a buffer is made at the window's size.
@@ -292,43 +315,46 @@ bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> 
   if (refit_ || everything || size.x != size_.x || size.y != size_.y) {
     size_ = size;
     scaler_.fit(size.x, size.y);
-    for (Buffer& buffer : buffers_) buffer.everything_stale = true;
+    for (Buffer& buffer : buffers_) buffer.stale = Regions{};
+    unshown_ = Regions{};
     refit_ = false;
   }
-  note_changed(changed);
+  for (Buffer& buffer : buffers_) buffer.stale.add(changed);
+  unshown_.add(changed);
   drawn_ = free_buffer(size_.x, size_.y);
   if (!drawn_) return false;  // all still with the compositor: what changed waits for a free one
   SDL_Surface& into = *drawn_->surface;
-  damaged_count_ = 0;
-  drew_whole_ = drawn_->everything_stale;
-  if (drawn_->everything_stale) {
-    damaged_[damaged_count_++] = scaler_.draw_whole(picture, into);
+  if (drawn_->stale.all) {
+    scaler_.draw_whole(picture, into);
   } else {
-    for (std::size_t at = 0; at < drawn_->stale_count; ++at) {
-      damaged_[damaged_count_++] = scaler_.draw(picture, into, drawn_->stale[at]);
-    }
+    for (const SDL_Rect& region : drawn_->stale.regions()) scaler_.draw(picture, into, region);
   }
   return true;
 }
 
 bool WaylandBuffers::show() {
   Buffer& buffer = *drawn_;
-  buffer.everything_stale = false;
-  buffer.stale_count = 0;
+  buffer.stale.clear();
   buffer.busy = true;
   wl_surface_attach(picture_surface_, buffer.buffer, 0, 0);
-  for (std::size_t at = 0; at < damaged_count_; ++at) {
-    const SDL_Rect& region = damaged_[at];
-    wl_surface_damage_buffer(picture_surface_, region.x, region.y, region.w, region.h);
+  const bool whole = unshown_.all;
+  if (whole) {
+    wl_surface_damage_buffer(picture_surface_, 0, 0, size_.x, size_.y);
+  } else {
+    for (const SDL_Rect& region : unshown_.regions()) {
+      const SDL_Rect landed = scaler_.landing(region);
+      wl_surface_damage_buffer(picture_surface_, landed.x, landed.y, landed.w, landed.h);
+    }
   }
-  if (drew_whole_ && subsurface_) {
+  unshown_.clear();
+  if (whole && subsurface_) {
     wl_region* opaque = wl_compositor_create_region(compositor_);
     wl_region_add(opaque, 0, 0, size_.x, size_.y);
     wl_surface_set_opaque_region(picture_surface_, opaque);
     wl_region_destroy(opaque);
   }
   wl_surface_commit(picture_surface_);
-  if (drew_whole_ && subsurface_) commit_window_surface();
+  if (whole && subsurface_) commit_window_surface();
   // libwayland keeps no error of its own for a compositor gone while it wrote (EPIPE).
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_with(errno));
   return true;

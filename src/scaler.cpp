@@ -59,14 +59,18 @@ void Scaler::fit(int window_width, int window_height) {
 // SDL's own stretch maps each rectangle on its own terms, so a part scaled alone could land
 // a pixel away from the same part of the whole picture scaled; one table for every row and
 // column keeps them identical.
+SDL_Rect Scaler::landing(const SDL_Rect& area) const {
+  const SDL_Rect& to = scale_.destination;
+  const int x = first_scaled_column_[static_cast<std::size_t>(area.x)];
+  const int y = first_scaled_row_[static_cast<std::size_t>(area.y)];
+  return {to.x + x, to.y + y, first_scaled_column_[static_cast<std::size_t>(area.x + area.w)] - x,
+          first_scaled_row_[static_cast<std::size_t>(area.y + area.h)] - y};
+}
+
 SDL_Rect Scaler::draw(const SDL_Surface& picture, SDL_Surface& window, const SDL_Rect& area) const {
   const SDL_Rect& to = scale_.destination;
-  const SDL_Rect scaled{first_scaled_column_[static_cast<std::size_t>(area.x)],
-                        first_scaled_row_[static_cast<std::size_t>(area.y)],
-                        first_scaled_column_[static_cast<std::size_t>(area.x + area.w)] -
-                            first_scaled_column_[static_cast<std::size_t>(area.x)],
-                        first_scaled_row_[static_cast<std::size_t>(area.y + area.h)] -
-                            first_scaled_row_[static_cast<std::size_t>(area.y)]};
+  const SDL_Rect landed = landing(area);
+  const SDL_Rect scaled{landed.x - to.x, landed.y - to.y, landed.w, landed.h};
   const int bytes = window.format->BytesPerPixel;
   const auto* source = static_cast<const Uint8*>(picture.pixels);
   auto* target = static_cast<Uint8*>(window.pixels);

@@ -21,6 +21,8 @@ class Scaler {
   void fit(int window_width, int window_height);
   const Scale& scale() const { return scale_; }
 
+  // Where a region of the picture lands in the window.
+  SDL_Rect landing(const SDL_Rect& area) const;
   // Draws a region of the picture scaled into the window's pixels, which have the picture's
   // format; returns where it landed.
   SDL_Rect draw(const SDL_Surface& picture, SDL_Surface& window, const SDL_Rect& area) const;
