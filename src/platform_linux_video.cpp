@@ -1,5 +1,8 @@
 // Starting video on a Linux desktop: X11 where DISPLAY is set, else Wayland.
+#include <X11/Xlib.h>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform.h"
@@ -14,6 +17,13 @@ bool is_set(const char* variable) {
   return value && *value;
 }
 
+// Whether the X server that DISPLAY names has more than one screen.
+bool has_several_screens() {
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> display{XOpenDisplay(nullptr),
+                                                                   XCloseDisplay};
+  return display && ScreenCount(display.get()) > 1;
+}
+
 bool start_video_on(const char* driver) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -22,6 +32,10 @@ bool start_video_on(const char* driver) {
 }  // namespace
 
 void start_video() {
+  // SDL's XRandR displays of all the screens share one set of coordinates, so it opens the
+  // window on the first screen, sized for it, whichever DISPLAY names. Without XRandR it
+  // knows only the screen DISPLAY names. A player's own SDL_VIDEO_X11_XRANDR still wins.
+  if (is_set("DISPLAY") && has_several_screens()) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   if (is_set("SDL_VIDEODRIVER")) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("starting SDL's video", SDL_GetError());
     return;

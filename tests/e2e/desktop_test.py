@@ -1,9 +1,11 @@
 """The real program on desktops as players have them: window managers or none, small
 screens, other colour depths and layouts, other windows taking the keyboard."""
 
+import subprocess
 import unittest
 
-from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from pictures import (FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused,
+                      size_is)
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
                       pipe_whose_reader_has_gone)
@@ -33,23 +35,28 @@ class UnderOpenbox(unittest.TestCase):
     def test_on_a_small_screen_the_whole_window_opens_on_it(self):
         x = XGame(screen="1024x600", window_manager=True, window_size="1008x567")
         self.addCleanup(x.stop)
-        info = x.run("xwininfo", "-id", x.window).stdout
-        left = int(info.split("Absolute upper-left X:")[1].split()[0])
-        top = int(info.split("Absolute upper-left Y:")[1].split()[0])
-        extents = x.run("xprop", "-id", x.window, "_NET_FRAME_EXTENTS").stdout
-        frame_left, frame_right, frame_top, frame_bottom = (
-            int(v) for v in extents.split("=")[1].split(","))
-        self.assertGreater(frame_top, 0, "openbox put a title bar on it")
-        self.assertGreaterEqual(left - frame_left, 0)
-        self.assertGreaterEqual(top - frame_top, 0, "the title bar is on-screen")
-        self.assertLessEqual(left + 1008 + frame_right, 1024)
-        self.assertLessEqual(top + 567 + frame_bottom, 600)
+        check_wholly_on_screen(self, x, (1024, 600), (1008, 567))
         x.wait_for(letterboxed, "the picture at 1008 x 567")
 
     def test_another_window_taking_the_keyboard_pauses(self):
         x = XGame(screen="1600x1200", window_manager=True)
         self.addCleanup(x.stop)
         check_another_window_taking_the_keyboard_pauses(x)
+
+
+def check_wholly_on_screen(test, x, screen, window):
+    """The window and the frame its window manager put around it are wholly on the screen."""
+    info = x.run("xwininfo", "-id", x.window).stdout
+    left = int(info.split("Absolute upper-left X:")[1].split()[0])
+    top = int(info.split("Absolute upper-left Y:")[1].split()[0])
+    extents = x.run("xprop", "-id", x.window, "_NET_FRAME_EXTENTS").stdout
+    frame_left, frame_right, frame_top, frame_bottom = (
+        int(v) for v in extents.split("=")[1].split(","))
+    test.assertGreater(frame_top, 0, "openbox put a title bar on it")
+    test.assertGreaterEqual(left - frame_left, 0)
+    test.assertGreaterEqual(top - frame_top, 0, "the title bar is on-screen")
+    test.assertLessEqual(left + window[0] + frame_right, screen[0])
+    test.assertLessEqual(top + window[1] + frame_bottom, screen[1])
 
 
 class WithoutAWindowManager(unittest.TestCase):
@@ -107,6 +114,28 @@ class WithoutAWindowManager(unittest.TestCase):
         self.assertEqual(layout.returncode, 0, layout.stderr)
         x.key("key", "Cyrillic_ze")  # the letter the key in P's place types there
         x.wait_for(paused, "the pause on a Russian layout")
+
+
+class OnTheSecondScreen(unittest.TestCase):
+    def test_the_window_opens_on_the_screen_display_names_fitted_for_it(self):
+        # The first screen holds the whole window and the second does not: a window opened
+        # on the first, or sized for it, would show.
+        for manager, window in [(False, (1024, 576)), (True, (1008, 567))]:
+            with self.subTest(window_manager=manager):
+                x = XGame(first_screen="1920x1080", screen="1024x600", window_manager=manager,
+                          window_size="%dx%d" % window)
+                self.addCleanup(x.stop)
+                on_first = subprocess.run(["xwininfo", "-root", "-tree"],
+                                          env=dict(x.env, DISPLAY=x.display.rsplit(".", 1)[0]),
+                                          capture_output=True, text=True, timeout=10).stdout
+                self.assertNotIn('"Zerrit"', on_first, "a window on the first screen")
+                if manager:
+                    check_wholly_on_screen(self, x, (1024, 600), window)
+                    x.key("key", "F11")
+                    x.wait_for(size_is(1024, 600, letterboxed), "fullscreen on the second screen")
+                else:
+                    self.assertIn("%dx%d+0+12" % window, x.caption_line, "centred")
+                    x.wait_for(letterboxed, "the picture at %d x %d" % window)
 
 
 class OutputThatGoesNowhere(unittest.TestCase):

@@ -72,6 +72,11 @@ def field_differs(a, b, area):
                b.values[y * b.width + x0:y * b.width + x0 + w] for y in range(y0, y0 + h))
 
 
+def size_is(width, height, condition=lambda s: True):
+    """A condition on captures: of this size, and meeting condition."""
+    return lambda s: (s.width, s.height) == (width, height) and condition(s)
+
+
 def scale_for(width, height):
     """Where the 1280 × 720 picture lands in a window of this size, as the game puts it."""
     if width * 720 <= height * 1280:

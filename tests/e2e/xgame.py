@@ -199,11 +199,13 @@ class XGame:
 
     The run's random seed is fixed, so the ball takes the same path every time. A command
     that hands the game on and exits (a desktop launcher) is `detached`: the game is then
-    found by its window's process id."""
+    found by its window's process id. With a `first_screen` size the server has that screen
+    before the game's, and DISPLAY names the game's, the second."""
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
                  screen="1280x720", window_manager=False, wait_for_window=True, depth=24,
-                 window_size="1280x720", stdout=None, pointer=None, prepare=None):
+                 window_size="1280x720", stdout=None, pointer=None, prepare=None,
+                 first_screen=None):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
@@ -211,18 +213,22 @@ class XGame:
             if prepare:
                 prepare(self.folder)  # the game's working folder, before the game starts
             self._begin(command, with_font, seed, detached, env, screen, window_manager,
-                        wait_for_window, depth, window_size, stdout, pointer)
+                        wait_for_window, depth, window_size, stdout, pointer, first_screen)
         except BaseException:
             # A test registers its clean-up only once this returns: nothing may be left behind.
             self.stop()
             raise
 
     def _begin(self, command, with_font, seed, detached, env, screen, window_manager,
-               wait_for_window, depth, window_size, stdout, pointer):
+               wait_for_window, depth, window_size, stdout, pointer, first_screen):
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
-        number = self._start_server(screen, depth)
-        self.env = dict(os.environ, DISPLAY=":" + number, ZERRIT_SEED=str(seed))
+        screens = [first_screen, screen] if first_screen else [screen]
+        number = self._start_server(screens, depth)
+        self.display = ":" + number
+        if first_screen:
+            self.display += ".1"
+        self.env = dict(os.environ, DISPLAY=self.display, ZERRIT_SEED=str(seed))
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.update(env or {})
         if window_manager:
@@ -243,7 +249,7 @@ class XGame:
             self.detached_pid = int(pid)
         self.wait_for(separator_drawn, "the first frame")
 
-    def _start_server(self, screen, depth):
+    def _start_server(self, screens, depth):
         """Starts Xvfb on a display no one uses and returns its number once it answers.
 
         A server that picked the number of one just killed, not yet reaped, gives up on its
@@ -253,8 +259,11 @@ class XGame:
             read_end, write_end = os.pipe()
             # -displayfd lets the server pick a display no one uses and tell us which.
             with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
-                server = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "%sx%d" % (screen, depth), "-nolisten", "tcp", "-r", "-noreset"],
+                layout = []
+                for number, size in enumerate(screens):
+                    layout += ["-screen", str(number), "%sx%d" % (size, depth)]
+                server = self._start(["Xvfb", "-displayfd", str(write_end)] + layout +
+                                     ["-nolisten", "tcp", "-r", "-noreset"],
                                      pass_fds=(write_end,), stdout=log, stderr=log)
             os.close(write_end)
             with os.fdopen(read_end) as pipe:
@@ -317,7 +326,8 @@ class XGame:
                         self.caption_line = line
                         return window
             time.sleep(0.05)
-        raise RuntimeError("no Zerrit window appeared")
+        raise RuntimeError("no Zerrit window of %s appeared on DISPLAY=%s"
+                           % (window_size, self.display))
 
     def size(self):
         info = self.run("xwininfo", "-id", self.window).stdout
