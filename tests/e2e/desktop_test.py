@@ -33,10 +33,16 @@ class UnderOpenbox(unittest.TestCase):
         self.assertEqual(x.size(), (640, 360), "and no smaller after")
 
     def test_on_a_small_screen_the_whole_window_opens_on_it(self):
-        x = XGame(screen="1024x600", window_manager=True, window_size="1008x567")
-        self.addCleanup(x.stop)
-        check_wholly_on_screen(self, x, (1024, 600), (1008, 567))
-        x.wait_for(letterboxed, "the picture at 1008 x 567")
+        # Openbox's frame: 1 pixel left and right, a title bar of 20 and a bottom edge of 5.
+        for screen, window in [("1024x600", (1008, 567)),  # smaller than the picture
+                               ("1300x730", (1248, 702)),  # no room for the title bar
+                               ("1281x900", (1264, 711))]:  # no room for the side edges
+            with self.subTest(screen=screen):
+                x = XGame(screen=screen, window_manager=True, window_size="%dx%d" % window)
+                self.addCleanup(x.stop)
+                check_wholly_on_screen(self, x, tuple(int(v) for v in screen.split("x")),
+                                       window)
+                x.wait_for(letterboxed, "the picture at %d x %d" % window)
 
     def test_another_window_taking_the_keyboard_pauses(self):
         x = XGame(screen="1600x1200", window_manager=True)
