@@ -3,8 +3,9 @@
 import time
 import unittest
 
-from pictures import FIELD, check_fresh_game, field_differs, high_score_after, lost
-from xgame import BLACK, WHITE, XGame, text_picture
+from pictures import (FIELD, check_fresh_game, field_differs, high_score_after, letterboxed,
+                      lost, size_is)
+from xgame import BLACK, BLUE, RED, WHITE, XGame, text_picture
 
 BANNER_AREA = (200, 300, 880, 220)
 FPS_LABEL = (0, 0, 100, 24)
@@ -83,6 +84,19 @@ class Resized(unittest.TestCase):
         self.x.key("key", "space")
         screen = self.x.wait_for(lambda s: not lost(s), "a new game")
         check_fresh_game(self, screen, "restarted-at-1280x720", 140, 600, high_score)
+
+    def test_a_size_changed_on_one_side_only_is_letterboxed_for_it(self):
+        self.x.run("xdotool", "windowmove", self.x.window, "0", "0")
+        # Wider only: bars left and right, the picture unscaled between them, its paddles
+        # moved over by the bar. Then taller only: bars above and below.
+        for width, height, paddles in [(1600, 720, ((160, 200, 10, 100), (1430, 200, 10, 100))),
+                                       (1600, 1000, None)]:
+            self.x.run("xdotool", "windowsize", self.x.window, str(width), str(height))
+            self.x.wait_for(
+                size_is(width, height, lambda s: letterboxed(s) and (
+                    not paddles or (s.bounds(BLUE, (0, 100, 320, 620)),
+                                    s.bounds(RED, (1280, 100, 320, 620))) == paddles)),
+                "the picture letterboxed at %d x %d" % (width, height))
 
 
 class UnderAWindowManager(unittest.TestCase):
