@@ -4,8 +4,8 @@ screens, other colour depths and layouts, other windows taking the keyboard."""
 import subprocess
 import unittest
 
-from pictures import (FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused,
-                      size_is)
+from pictures import (FIELD, FPS_LABEL, blue_top, check_fresh_game, field_differs,
+                      first_row_not_scaled_from, letterboxed, paused, size_is)
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
                       pipe_whose_reader_has_gone)
@@ -65,6 +65,18 @@ def check_wholly_on_screen(test, x, screen, window):
     test.assertLessEqual(top + window[1] + frame_bottom, screen[1])
 
 
+def standing_still(x):
+    """A capture that the next one shows again, apart from the frame-rate label."""
+    previous = x.capture()
+
+    def same_again(screen):
+        nonlocal previous
+        same = first_row_not_scaled_from(previous, screen, FPS_LABEL) is None
+        previous = screen
+        return same
+    return x.wait_for(same_again, "the picture standing still")
+
+
 class WithoutAWindowManager(unittest.TestCase):
     def test_f11_twice_shows_the_picture_for_the_windows_real_size(self):
         x = XGame(screen="1920x1080")
@@ -88,6 +100,23 @@ class WithoutAWindowManager(unittest.TestCase):
                 check_fresh_game(self, x.capture(), "depth-%d" % depth, 320, 320)
                 x.close_request()
                 self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+
+    def test_at_15_and_16_bits_other_sizes_show_the_picture_scaled_exactly(self):
+        # Two bytes a pixel: the scaler copies pixels its own way for them.
+        for depth in (15, 16):
+            with self.subTest(depth=depth):
+                x = XGame(depth=depth, screen="1920x1080")
+                self.addCleanup(x.stop)
+                x.key("key", "p")  # a picture that stands still, to compare with
+                x.wait_for(paused, "the pause")
+                picture = standing_still(x)
+                x.run("xdotool", "windowmove", x.window, "0", "0")  # wholly on-screen
+                for width, height in [(800, 600), (1920, 1080)]:
+                    x.run("xdotool", "windowsize", x.window, str(width), str(height))
+                    x.wait_for(size_is(width, height, lambda s: first_row_not_scaled_from(
+                        picture, s, FPS_LABEL) is None),
+                        "the paused picture scaled exactly to %d x %d at %d bits"
+                        % (width, height, depth))
 
     def test_a_screen_of_8_bits_is_told_in_one_line(self):
         x = XGame(depth=8, wait_for_window=False)

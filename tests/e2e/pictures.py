@@ -8,6 +8,7 @@ LOST_BANNER_AREA = (200, 300, 880, 120)
 BLUE_COLUMNS = (0, 0, 10, 720)
 RED_COLUMNS = (1270, 0, 10, 720)
 PAUSE_AREA = (200, 380, 880, 60)
+FPS_LABEL = (0, 0, 100, 24)
 
 
 def ball(screen):
@@ -107,3 +108,34 @@ def paused(screen):
 def blue_top(screen):
     found = screen.bounds(BLUE, BLUE_COLUMNS)
     return found[1] if found else None
+
+
+def nearest_sources(scaled, source):
+    """The source pixel each of scaled pixels shows: the one under its centre."""
+    return [(2 * at + 1) * source // (2 * scaled) for at in range(scaled)]
+
+
+def first_row_not_scaled_from(picture, screen, left_out):
+    """The first row of the screen that is not the picture (a 1280 × 720 capture) scaled for
+    the screen's size by nearest pixel and letterboxed in black, or None when every row is.
+    Pixels that show the picture's area left out are not compared."""
+    x0, y0, w, h = scale_for(screen.width, screen.height)
+    lx, ly, lw, lh = left_out
+    columns, rows = nearest_sources(w, 1280), nearest_sources(h, 720)
+    kept = [x for x, c in enumerate(columns) if not lx <= c < lx + lw]
+    for y in range(screen.height):
+        shown = screen.values[y * screen.width:(y + 1) * screen.width]
+        if not y0 <= y < y0 + h:
+            if any(shown):
+                return y
+            continue
+        if any(shown[:x0]) or any(shown[x0 + w:]):
+            return y
+        source = rows[y - y0]
+        row = picture.values[source * 1280:(source + 1) * 1280]
+        if ly <= source < ly + lh:
+            if any(shown[x0 + x] != row[columns[x]] for x in kept):
+                return y
+        elif shown[x0:x0 + w] != [row[c] for c in columns]:
+            return y
+    return None

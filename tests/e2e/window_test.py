@@ -3,12 +3,11 @@
 import time
 import unittest
 
-from pictures import (FIELD, check_fresh_game, field_differs, high_score_after, letterboxed,
-                      lost, size_is)
+from pictures import (FIELD, FPS_LABEL, check_fresh_game, field_differs, high_score_after,
+                      letterboxed, lost, size_is)
 from xgame import BLACK, BLUE, RED, WHITE, XGame, text_picture
 
 BANNER_AREA = (200, 300, 880, 220)
-FPS_LABEL = (0, 0, 100, 24)
 
 
 def same_apart_from(a, b, left_out):
