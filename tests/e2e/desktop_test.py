@@ -49,6 +49,19 @@ class UnderOpenbox(unittest.TestCase):
         self.addCleanup(x.stop)
         check_another_window_taking_the_keyboard_pauses(x)
 
+    def test_at_30_bits_the_picture_is_letterboxed_fullscreen_and_resized(self):
+        # A screen whose pixels SDL cannot draw into: the picture goes through a renderer.
+        x = XGame(depth=30, screen="1600x1200", window_manager=True)
+        self.addCleanup(x.stop)
+        x.key("key", "F11")
+        x.wait_for(size_is(1600, 1200, letterboxed), "the picture letterboxed fullscreen")
+        x.key("key", "F11")
+        x.wait_for(size_is(1280, 720, letterboxed), "the window again")
+        for width, height in [(900, 700), (1500, 700)]:
+            x.run("wmctrl", "-i", "-r", x.window, "-e", "0,10,10,%d,%d" % (width, height))
+            x.wait_for(size_is(width, height, letterboxed),
+                       "the picture letterboxed at %d x %d" % (width, height))
+
 
 def check_wholly_on_screen(test, x, screen, window):
     """The window and the frame its window manager put around it are wholly on the screen."""
