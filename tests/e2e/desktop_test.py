@@ -139,10 +139,13 @@ class WithoutAWindowManager(unittest.TestCase):
         self.assertEqual(len(lines), 1, x.stderr())
         self.assertIn("8-bit", lines[0])
 
-    def test_the_window_class_is_the_menu_entrys_id(self):
-        x = XGame()
-        self.addCleanup(x.stop)
-        self.assertIn('"%s", "%s"' % (ID, ID), x.run("xprop", "-id", x.window, "WM_CLASS").stdout)
+    def test_the_window_class_is_the_menu_entrys_id_or_the_players_own(self):
+        for own, expected in [(None, ID), ("player.Own", "player.Own")]:
+            with self.subTest(own=own):
+                x = XGame(env={"SDL_VIDEO_X11_WMCLASS": own} if own else None)
+                self.addCleanup(x.stop)
+                self.assertIn('"%s", "%s"' % (expected, expected),
+                              x.run("xprop", "-id", x.window, "WM_CLASS").stdout)
 
     def test_a_key_held_across_the_pause_steers_after_p(self):
         x = XGame(seed=4)  # returned by the red paddle where it starts: no loss for a while
