@@ -1,5 +1,7 @@
 // Starting video on a Linux desktop: X11 where DISPLAY is set, else Wayland.
-#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
@@ -17,11 +19,26 @@ bool is_set(const char* variable) {
   return value && *value;
 }
 
-// Whether the X server that DISPLAY names has more than one screen.
-bool has_several_screens() {
-  const std::unique_ptr<Display, decltype(&XCloseDisplay)> display{XOpenDisplay(nullptr),
-                                                                   XCloseDisplay};
-  return display && ScreenCount(display.get()) > 1;
+// What the X server DISPLAY names makes of a connection: whether it takes one (a server that
+// wants an authorisation the player lacks refuses it), and how many screens it has.
+struct XServer {
+  bool takes_connections = false;
+  int screens = 0;
+};
+XServer ask_x_server() {
+  // libxcb writes a refusing server's reason on standard error, as SDL's Xlib would again:
+  // the game says what the player needs to know itself. Only the main thread runs yet.
+  const int error_output = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (error_output >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (error_output >= 0 && nowhere >= 0) dup2(error_output, STDERR_FILENO);
+  if (nowhere >= 0) close(nowhere);
+  if (error_output >= 0) close(error_output);
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned{connection,
+                                                                           xcb_disconnect};
+  if (xcb_connection_has_error(connection)) return {};
+  return {true, xcb_setup_roots_length(xcb_get_setup(connection))};
 }
 
 bool start_video_on(const char* driver) {
@@ -35,7 +52,8 @@ void start_video() {
   // SDL's XRandR displays of all the screens share one set of coordinates, so it opens the
   // window on the first screen, sized for it, whichever DISPLAY names. Without XRandR it
   // knows only the screen DISPLAY names. A player's own SDL_VIDEO_X11_XRANDR still wins.
-  if (is_set("DISPLAY") && has_several_screens()) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  const XServer x_server = is_set("DISPLAY") ? ask_x_server() : XServer{};
+  if (x_server.screens > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   if (is_set("SDL_VIDEODRIVER")) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("starting SDL's video", SDL_GetError());
     return;
@@ -45,7 +63,7 @@ void start_video() {
   // runtime folder, or at the whole path WAYLAND_DISPLAY names.
   std::string tried;
   if (is_set("DISPLAY")) {
-    if (start_video_on("x11")) return;
+    if (x_server.takes_connections && start_video_on("x11")) return;
     tried = std::string("cannot reach DISPLAY=") + std::getenv("DISPLAY");
   } else {
     tried = "DISPLAY is not set";

@@ -108,6 +108,28 @@ class BadInputs(unittest.TestCase):
                 env.update(settings)
                 self.check_failure(self.run_game(folder, env), names)
 
+    def test_an_x_server_that_wants_an_authorisation_the_player_lacks(self):
+        # libxcb and Xlib write the server's refusal on stderr; the game's own line is enough.
+        with tempfile.TemporaryDirectory() as folder:
+            cookies = os.path.join(folder, "cookies")
+            subprocess.run(["xauth", "-f", cookies, "add", ":0", ".", "5a" * 16], check=True,
+                           capture_output=True)
+            read_end, write_end = os.pipe()
+            server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", cookies,
+                                       "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                      pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(server.wait)
+            self.addCleanup(server.terminate)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                number = pipe.readline().strip()
+            shutil.copy(FONT, os.path.join(folder, "SigmaFive.otf"))
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER")}
+            env.update(DISPLAY=":" + number, XAUTHORITY=os.path.join(folder, "no-cookies"))
+            self.check_failure(self.run_game(folder, env), "DISPLAY=:" + number)
+
 
 if __name__ == "__main__":
     unittest.main()
