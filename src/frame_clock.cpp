@@ -48,8 +48,13 @@ void FrameClock::tick(Clock::time_point presented_at) {
     if (frame_end - due > kStall) {
       anchor_ = frame_end;
       frames_since_anchor_ = 0;
-      meter_.restart();  // the stall is not a rate: the label keeps the one before it
     }
+    // A wait longer than all ten intervals the label measures take at the cap (a process
+    // stopped and continued, a machine that stood still) is not a rate: the label keeps the
+    // one before it. Slow frames are a rate, however late each comes.
+    const auto stall =
+        std::chrono::nanoseconds(FrameRateMeter::kAveragedIntervals * 1'000'000'000LL / cap_);
+    if (meter_.since_last_frame(frame_end) > stall) meter_.restart();
   }
   meter_.frame_ended(frame_end);
 }

@@ -23,6 +23,11 @@ class FrameRateMeter {
   // Ten intervals over their total span; 0 until ten intervals have been measured, or after
   // a restart the rate measured before it.
   double fps() const;
+  // How long it has been since the last frame ended; zero before the first.
+  std::chrono::steady_clock::duration since_last_frame(TimePoint now) const {
+    return ends_ == 0 ? std::chrono::steady_clock::duration{}
+                      : now - frame_ends_[(ends_ - 1) % frame_ends_.size()];
+  }
   // Measures afresh from the next frame, as after the game has slept.
   void restart() {
     held_ = fps();
@@ -68,8 +73,8 @@ class FrameClock {
   // where the sleep is woken early, see kLateAllowed).
   static constexpr std::chrono::microseconds kMostEarly{130};
   // Later than this past its deadline, a frame is a stall, and the count starts anew: the
-  // frames after it keep their full interval, and the rate is measured afresh. A frame less
-  // late is made up on the way, never so fast that ten intervals read above the cap.
+  // frames after it keep their full interval. A frame less late is made up on the way, never
+  // so fast that ten intervals read above the cap.
   static constexpr std::chrono::milliseconds kStall{4};
   // A frame may wake this late, and the frames after it make the time up. A timer that wakes
   // later (one that waits for the system's next tick of a millisecond, as Windows' sleep does)

@@ -233,12 +233,33 @@ TEST(FrameRate, NeverReadsAboveTheCapWhileLateFramesAreMadeUp) {
 }
 
 TEST(FrameRate, AfterAStallReadsTheRateBeforeItUntilTenNewIntervals) {
-  for (const std::chrono::milliseconds stall : {5ms, 100ms, 2000ms}) {
+  for (const std::chrono::milliseconds stall : {100ms, 2000ms}) {
     PacedLoop loop;
     loop.play(60, 30, stall);
     const std::vector<int> after_the_stall(loop.labels().begin() + 11, loop.labels().end());
     EXPECT_EQ(after_the_stall, std::vector<int>(after_the_stall.size(), 120))
         << "a frame " << ms(stall) << " ms late";
+  }
+}
+
+TEST(FrameRate, ALateFrameOrSlowFramesAreARate) {
+  PacedLoop hiccup;
+  hiccup.play(60, 30, 5ms);
+  for (std::size_t frame = 11; frame < 60; ++frame) {
+    EXPECT_GE(hiccup.labels()[frame], frame >= 30 && frame < 41 ? 110 : 120) << "frame " << frame;
+    EXPECT_LE(hiccup.labels()[frame], 120) << "frame " << frame;
+  }
+  // A machine whose frames take longer than the cap's interval: the label reads the rate it
+  // reaches, never 0.
+  for (const Clock::duration work : {9ms, 10ms}) {
+    PacedLoop slow([] { return Clock::duration{50us}; }, work);
+    const auto presents = slow.play(120);
+    for (std::size_t frame = 11; frame < presents.size(); ++frame) {
+      const std::vector<Clock::time_point> last_ten(presents.begin() + frame - 10,
+                                                    presents.begin() + frame + 1);
+      EXPECT_NEAR(slow.labels()[frame], mean_fps(last_ten), 1.0)
+          << "frame " << frame << " of " << ms(work) << " ms";
+    }
   }
 }
 
