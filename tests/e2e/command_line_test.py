@@ -6,6 +6,8 @@ import re
 import subprocess
 import unittest
 
+from sessions import pipe_whose_reader_has_gone
+
 ZERRIT = os.environ["ZERRIT_BINARY"]
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -58,13 +60,22 @@ class CommandLine(unittest.TestCase):
                     self.assertIn("zerrit --help", result.stderr.splitlines()[1])
 
     def test_an_answer_that_cannot_be_written_fails(self):
-        for argument in ("--help", "--version"):
-            with self.subTest(argument), open("/dev/full", "w") as full:
-                result = subprocess.run([ZERRIT, argument], stdout=full, stderr=subprocess.PIPE,
-                                        text=True, timeout=10)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-                self.assertIn("No space left on device", result.stderr)
+        # A full disk, and a pipe whose reader has gone (zerrit --help | true), where the
+        # default SIGPIPE the game starts with would end it without a word.
+        outputs = ((lambda: os.open("/dev/full", os.O_WRONLY), "No space left on device"),
+                   (pipe_whose_reader_has_gone, "Broken pipe"))
+        for opened, told in outputs:
+            for argument in ("--help", "--version"):
+                with self.subTest(told=told, argument=argument):
+                    stdout = opened()
+                    try:
+                        result = subprocess.run([ZERRIT, argument], stdout=stdout,
+                                                stderr=subprocess.PIPE, text=True, timeout=10)
+                    finally:
+                        os.close(stdout)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertIn(told, result.stderr)
 
     def test_help_tells_the_controls_the_sounds_the_high_score_and_the_font(self):
         text = subprocess.run([ZERRIT, "--help"], capture_output=True, text=True,
