@@ -117,11 +117,12 @@ SdlSession::~SdlSession() {
 Game::Game(const GameOptions& options)
     : window(open_window()),
       presenter(window.get(), options.update_window),
-      clock(options.frame_cap, options.now ? options.now : FrameClock::Clock::now),
+      clock(options.frame_cap, options.now ? options.now : FrameClock::Clock::now, options.sleep),
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_),
+      wait_event_(options.wait_event ? options.wait_event : WaitEvent(SDL_WaitEventTimeout)),
       sound(options.sound) {
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get(), presenter.own_title_bar_height());
@@ -148,7 +149,7 @@ void Game::sleep_while_paused() {
   // SDL has to poll a connected controller itself, so its wait would not sleep: wake once a
   // frame interval instead, which still hears a resume in time.
   const int wake_after_ms = SDL_NumJoysticks() > 0 ? 1000 / kFrameCap : kPausedWakeMs;
-  if (SDL_WaitEventTimeout(&event, wake_after_ms)) {
+  if (wait_event_(&event, wake_after_ms)) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
   }

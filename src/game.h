@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <ostream>
 
 #include "changed_regions.h"
@@ -34,13 +35,19 @@ class SdlSession {
   SdlSession& operator=(const SdlSession&) = delete;
 };
 
+// Waits for an event at most this many milliseconds, as SDL_WaitEventTimeout does.
+using WaitEvent = std::function<int(SDL_Event* event, int timeout_ms)>;
+
 struct GameOptions {
   RandomSource::result_type seed;
   int frame_cap = kFrameCap;  // 0 runs uncapped
   const char* font_path = kFontFile;
-  std::ostream* out = nullptr;           // where the level-up line goes; standard output when null
-  bool whole_frames = false;             // fill and present the whole picture every frame
-  FrameClock::Now now = nullptr;         // the clock's time source; the steady clock when null
+  std::ostream* out = nullptr;    // where the level-up line goes; standard output when null
+  bool whole_frames = false;      // fill and present the whole picture every frame
+  FrameClock::Now now = nullptr;  // the clock's time source; the steady clock when null
+  // The clock's sleep, on `now`'s time; the platform's when null.
+  FrameClock::SleepUntil sleep = nullptr;
+  WaitEvent wait_event = nullptr;        // a paused game's wait for events; SDL's own when null
   UpdateWindow update_window = nullptr;  // SDL's own when null
   bool sound = true;                     // false: silent, no audio device opened
 };
@@ -78,6 +85,7 @@ class Game {
   LineOutput standard_output_{platform::write_standard_output_now};
   std::ostream standard_output_stream_{&standard_output_};
   std::ostream& out_;
+  WaitEvent wait_event_;
 
  public:
   // Last, so that nothing after it can fail while its device opens in the background.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "game_fixture.h"
 #include "play.h"
 
@@ -77,6 +81,18 @@ TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
     for (const SDL_Event& event : c.events) handle_play_event(state, event);
     EXPECT_EQ(state.paused, c.paused_after) << c.what;
   }
+}
+
+TEST(Pause, PressesThatWaitedDuringOnePauseAreGoneAfterItsResume) {
+  GameState state{1};
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  handle_play_event(state, key_down(SDL_SCANCODE_S));  // held from here on
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  ASSERT_EQ(state.bluepaddle_speed, 2) << "S, held at the resume, steers";
+  handle_play_event(state, key_down(SDL_SCANCODE_W));
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  EXPECT_EQ(state.bluepaddle_speed, -2) << "S, still held, does not steer again over W, the newer";
 }
 
 TEST(Pause, TheCloseRequestIsHeardWhilePaused) {
@@ -155,6 +171,103 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
   game.run_frame();
   EXPECT_EQ(game.state.ball1.rect.x, ball_x + 2) << "play goes on from the next frame";
   EXPECT_EQ(presents, presents_paused + 2);
+}
+
+using Clock = FrameClock::Clock;
+using namespace std::chrono_literals;
+
+// A game capped as played, on a clock of its own: the frame clock's sleeps end at their
+// deadlines (late once, when asked), and a paused wait that finds no event lasts its whole
+// time. The clock runs an hour ahead of the real one, which times the presents, so that only
+// the deadlines decide when frames end.
+class ClockedGame {
+ public:
+  void pause() {
+    SDL_Event p = key_down(SDL_SCANCODE_P);
+    SDL_PushEvent(&p);
+    game.run_frame();  // hears P
+    game.run_frame();  // shows the paused picture
+  }
+  // Paused frames until this much of the clock's time has passed.
+  void stay_paused_for(Clock::duration how_long) {
+    const Clock::time_point until = now + how_long;
+    for (int wake = 0; wake < 10'000 && now < until; ++wake) game.run_frame();
+  }
+
+  Clock::time_point now = Clock::now() + 1h;
+  Clock::duration late{};  // how late the next sleep wakes
+  int sleeps = 0;
+  std::vector<int> waits;  // each paused wait's longest time, in milliseconds
+  std::ostringstream out;
+  Game game{{.seed = 3,
+             .font_path = ZERRIT_TEST_FONT,
+             .out = &out,
+             .now = [this] { return now; },
+             .sleep =
+                 [this](Clock::time_point deadline) {
+                   ++sleeps;
+                   now = std::max(now, deadline) + late;
+                   late = {};
+                 },
+             .wait_event =
+                 [this](SDL_Event* event, int timeout_ms) {
+                   waits.push_back(timeout_ms);
+                   if (SDL_PollEvent(event)) return 1;
+                   now += std::chrono::milliseconds(timeout_ms);
+                   return 0;
+                 },
+             .sound = false}};
+};
+
+struct WakeCase {
+  const char* what;
+  bool controller;
+  std::size_t wakes;  // in ten seconds
+};
+
+TEST(PausedGame, WakesTwiceASecondOrEveryFrameIntervalWithAControllerAndPlaysNoFrame) {
+  const WakeCase cases[] = {
+      {"nothing plugged in", false, 20},
+      {"a controller, which SDL polls itself", true, 1250},  // every 8 ms
+  };
+  for (const WakeCase& c : cases) {
+    ClockedGame paused;
+    const int controller =
+        c.controller ? SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0) : -1;
+    for (int frame = 0; frame < 5; ++frame) paused.game.run_frame();
+    paused.pause();
+    const int sleeps = paused.sleeps;
+    paused.waits.clear();
+    paused.stay_paused_for(10s);
+    EXPECT_EQ(paused.waits.size(), c.wakes) << c.what;
+    EXPECT_EQ(paused.sleeps, sleeps) << c.what << ": no frame is played while paused";
+    EXPECT_TRUE(paused.game.state.paused);
+    if (controller >= 0) SDL_JoystickDetachVirtual(controller);
+  }
+}
+
+TEST(PausedGame, TheRateLabelKeepsTheRateBeforeThePauseUntilTenNewIntervals) {
+  ClockedGame paused;
+  for (int frame = 0; frame < 30; ++frame) paused.game.run_frame();
+  SDL_Event p = key_down(SDL_SCANCODE_P);
+  SDL_PushEvent(&p);
+  paused.game.run_frame();
+  paused.late = 3ms;
+  paused.game.run_frame();  // the paused picture, 3 ms late: ten intervals read 116 a second
+  ASSERT_TRUE(paused.game.state.paused);
+  ASSERT_EQ(rounded_fps(paused.game.clock.fps()), 116);
+  paused.stay_paused_for(2s);
+  SDL_PushEvent(&p);
+  paused.game.run_frame();
+  ASSERT_FALSE(paused.game.state.paused);
+  std::vector<int> labels;  // what each frame after the resume leaves for the next to show
+  for (int frame = 0; frame < 11; ++frame) {
+    paused.game.run_frame();
+    labels.push_back(rounded_fps(paused.game.clock.fps()));
+  }
+  std::vector<int> expected(10, 116);
+  expected.push_back(120);  // ten new intervals, at the cap
+  EXPECT_EQ(labels, expected);
 }
 
 }  // namespace
