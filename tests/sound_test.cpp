@@ -205,5 +205,28 @@ TEST_F(SoundInPlay, MMutesWhatWouldBeHeardWhileTheEventsAreStillRead) {
   EXPECT_EQ(game->sound.tones_started(), 1u) << "but nothing more is heard";
 }
 
+struct MuteKeyCase {
+  const char* what;
+  SDL_Event key;
+};
+
+TEST_F(SoundInPlay, MMutesAndUnmutesByItsPlaceOrByItsLetter) {
+  const MuteKeyCase cases[] = {
+      {"M", testing::key_down(SDL_SCANCODE_M)},
+      {"the key in M's place on a Russian layout",
+       testing::key_event(SDL_KEYDOWN, SDL_SCANCODE_M, false, 0x044C)},
+      {"M typed by the key in the semicolon's place (French)",
+       testing::key_event(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, false, SDLK_m)},
+  };
+  for (const MuteKeyCase& c : cases) {
+    for (const bool muted : {true, false}) {
+      SDL_Event key = c.key;
+      SDL_PushEvent(&key);
+      game->run_frame();
+      EXPECT_EQ(game->sound.muted(), muted) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zerrit
