@@ -123,7 +123,7 @@ Game::Game(const GameOptions& options)
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_),
       wait_event_(options.wait_event ? options.wait_event : WaitEvent(SDL_WaitEventTimeout)),
-      sound(options.sound) {
+      sound(options.sound, options.audio) {
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get(), presenter.own_title_bar_height());
   if (presenter.lacks_decorations()) {

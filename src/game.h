@@ -50,6 +50,7 @@ struct GameOptions {
   WaitEvent wait_event = nullptr;        // a paused game's wait for events; SDL's own when null
   UpdateWindow update_window = nullptr;  // SDL's own when null
   bool sound = true;                     // false: silent, no audio device opened
+  AudioDevice audio = kSdlAudio;         // how the sound opens and closes its device
 };
 
 class Game {

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "game_fixture.h"
 #include "play.h"
+#include "rules.h"
 
 namespace zerrit {
 namespace {
@@ -139,14 +142,39 @@ SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
 void close(SDL_AudioDeviceID) {
   ++closes;
 }
+// One buffer of 512 frames, the left and the right sample of each in turn.
+using Buffer = std::array<float, 2 * 512>;
+Buffer mix_buffer() {
+  Buffer buffer{};
+  opened_as.callback(opened_as.userdata, reinterpret_cast<Uint8*>(buffer.data()),
+                     static_cast<int>(sizeof buffer));
+  return buffer;
+}
 void mix_buffers(int count) {
-  std::array<float, 2 * 512> buffer{};
-  for (int at = 0; at < count; ++at) {
-    opened_as.callback(opened_as.userdata, reinterpret_cast<Uint8*>(buffer.data()),
-                       static_cast<int>(sizeof buffer));
-  }
+  for (int at = 0; at < count; ++at) mix_buffer();
 }
 }  // namespace counted_device
+
+// The loudest sample of one side of a buffer: 0 for the left, 1 for the right.
+float loudest(const counted_device::Buffer& buffer, std::size_t side) {
+  float most = 0;
+  for (std::size_t at = side; at < buffer.size(); at += 2) {
+    most = std::max(most, std::abs(buffer[at]));
+  }
+  return most;
+}
+
+// The real game, uncapped, playing into the counted device.
+std::unique_ptr<Game> game_on_the_counted_device(std::ostream& out) {
+  auto game =
+      std::make_unique<Game>(GameOptions{.seed = 3,
+                                         .frame_cap = 0,
+                                         .font_path = ZERRIT_TEST_FONT,
+                                         .out = &out,
+                                         .audio = {counted_device::open, counted_device::close}});
+  EXPECT_TRUE(game->sound.wait_until_settled(std::chrono::seconds(10))) << "the device opens";
+  return game;
+}
 
 TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
   using counted_device::closes;
@@ -182,6 +210,59 @@ TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
   sound.toggle_mute();
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
   EXPECT_EQ(opens, 3) << "unmuted in play";
+}
+
+TEST(SoundOfTheGame, ABounceIsHeardWhereItHappenedAcrossTheField) {
+  for (const int x : {150, 640, 1100}) {
+    std::ostringstream out;
+    const auto game = game_on_the_counted_device(out);
+    game->state.ball1.set_position(x, 102);
+    game->state.ball1_speed = {2, -2};
+    game->run_frame();  // up to the top, and off it
+    ASSERT_EQ(game->events.bounce_count, 1u);
+    const Rect& ball = game->state.ball1.rect;
+    const Gains expected = pan((ball.x + ball.w / 2.0) / kWindowWidth);
+    const counted_device::Buffer buffer = counted_device::mix_buffer();
+    const float left = loudest(buffer, 0), right = loudest(buffer, 1);
+    ASSERT_GT(left + right, 0.1f) << "the bounce sounds";
+    EXPECT_NEAR(right / (left + right), expected.right / (expected.left + expected.right), 0.01)
+        << "a bounce at x " << ball.x << ", heard this much on the right";
+  }
+}
+
+struct CutCase {
+  const char* what;
+  bool level_up;  // else the loss
+  SDL_Scancode key;
+};
+
+TEST(SoundOfTheGame, MAndThePauseCutWhatIsPlaying) {
+  const CutCase cases[] = {
+      {"M during the level-up's notes", true, SDL_SCANCODE_M},
+      {"the pause during the level-up's notes", true, SDL_SCANCODE_P},
+      {"M during the loss's sweep", false, SDL_SCANCODE_M},
+  };
+  for (const CutCase& c : cases) {
+    std::ostringstream out;
+    const auto game = game_on_the_counted_device(out);
+    if (c.level_up) {
+      game->state.score = kLevelUpScore - 1;
+      game->state.ball1.set_position(1229, 220);  // on its way into the red paddle
+    } else {
+      game->state.ball1.set_position(1262, 600);  // past it, far below
+    }
+    game->state.ball1_speed = {2, 2};
+    game->run_frame();
+    ASSERT_TRUE(c.level_up ? game->events.level_up : game->events.loss) << c.what;
+    const counted_device::Buffer playing = counted_device::mix_buffer();
+    ASSERT_GT(loudest(playing, 0), 0.1f) << c.what << ": heard";
+    SDL_Event key = testing::key_down(c.key);
+    SDL_PushEvent(&key);
+    game->run_frame();
+    const counted_device::Buffer after = counted_device::mix_buffer();
+    EXPECT_EQ(std::max(loudest(after, 0), loudest(after, 1)), 0.0f)
+        << c.what << ": silent from the next buffer on";
+  }
 }
 
 using SoundInPlay = testing::RealGame;
