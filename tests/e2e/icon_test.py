@@ -52,13 +52,26 @@ def read_png(path):
     return rows
 
 
+def drawn_icon():
+    """The icon the game draws, as rows of (r, g, b)."""
+    out = subprocess.run([ICON_PICTURE], capture_output=True, text=True, check=True,
+                         timeout=20).stdout.split("\n")
+    width, height = map(int, out[0].split())
+    return [[tuple((int(v, 16) >> s) & 255 for s in (16, 8, 0)) for v in line.split()]
+            for line in out[1:1 + height]]
+
+
+def bounds(rows, inside):
+    """The smallest (left, top, right, bottom) holding every pixel for which inside is true."""
+    found = [(x, y) for y, row in enumerate(rows) for x, pixel in enumerate(row) if inside(pixel)]
+    xs, ys = [x for x, _ in found], [y for _, y in found]
+    return (min(xs), min(ys), max(xs), max(ys)) if found else None
+
+
 class WindowIcon(unittest.TestCase):
     def test_drawn_icon_matches_the_installed_one(self):
-        out = subprocess.run([ICON_PICTURE], capture_output=True, text=True, check=True,
-                             timeout=20).stdout.split("\n")
-        width, height = map(int, out[0].split())
-        drawn = [[tuple((int(v, 16) >> s) & 255 for s in (16, 8, 0)) for v in line.split()]
-                 for line in out[1:1 + height]]
+        drawn = drawn_icon()
+        width, height = len(drawn[0]), len(drawn)
         installed = read_png(INSTALLED_ICON)
         self.assertEqual((width, height), (len(installed[0]), len(installed)))
         # Edges the SVG renderer smooths may differ; every pixel it gives in one of the
@@ -74,6 +87,12 @@ class WindowIcon(unittest.TestCase):
                         print("at", (x, y), "installed", installed[y][x], "drawn", drawn[y][x])
         self.assertEqual(mismatched, 0)
         self.assertGreater(pure, width * height * 9 // 10)
+
+    def test_the_ball_is_as_large_as_the_installed_ones(self):
+        # The ball's edge rows and columns are smoothed in the installed icon, so the pixel
+        # comparison passes over them: there, the ball reaches every pixel it covers half of.
+        installed = bounds(read_png(INSTALLED_ICON), lambda p: p[0] == p[1] == p[2] >= 128)
+        self.assertEqual(bounds(drawn_icon(), lambda p: p == (255, 255, 255)), installed)
 
 
 if __name__ == "__main__":
