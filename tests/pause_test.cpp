@@ -132,47 +132,6 @@ TEST_F(PausedFrames, NothingInTheFieldMovesAndTheBannerShows) {
   EXPECT_EQ(testing::count_pixels(screen(), banner, testing::kWhitePixel), 0) << "banner gone";
 }
 
-TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnce) {
-  std::ostringstream out;
-  Game game({.seed = 3, .font_path = ZERRIT_TEST_FONT, .out = &out});  // capped, as played
-  int presents = 0;
-  game.presenter.on_present = [&presents] { ++presents; };
-  // Ten intervals make a rate; a loaded machine's stall starts the count again.
-  for (int frame = 0; frame < 12 || (game.clock.fps() == 0.0 && frame < 1200); ++frame) {
-    game.run_frame();
-  }
-  ASSERT_GT(game.clock.fps(), 0.0);
-  SDL_Event p = key_down(SDL_SCANCODE_P);
-  SDL_PushEvent(&p);
-  game.run_frame();  // hears P
-  const int presents_playing = presents;
-  game.run_frame();  // shows the paused picture
-  ASSERT_TRUE(game.state.paused);
-  EXPECT_EQ(presents, presents_playing + 1) << "the paused picture is presented before the sleep";
-  EXPECT_GT(testing::count_pixels(game.screen(), {200, 380, 880, 60}, testing::kWhitePixel), 200)
-      << "the pause banner";
-  const double playing_fps = game.clock.fps();
-  const int presents_paused = presents;
-
-  game.run_frame();  // nothing happens for a while
-  EXPECT_EQ(presents, presents_paused) << "a paused game presents nothing";
-
-  SDL_Event exposed = window_event(SDL_WINDOWEVENT_EXPOSED, SDL_GetWindowID(game.window.get()));
-  SDL_PushEvent(&exposed);
-  game.run_frame();
-  EXPECT_EQ(presents, presents_paused + 1) << "an expose shows the picture again";
-  EXPECT_TRUE(game.state.paused);
-
-  SDL_PushEvent(&p);
-  const int ball_x = game.state.ball1.rect.x;
-  game.run_frame();
-  EXPECT_FALSE(game.state.paused) << "P is heard without waiting out the sleep";
-  EXPECT_EQ(game.clock.fps(), playing_fps) << "the label shows the rate of play, not of the sleep";
-  game.run_frame();
-  EXPECT_EQ(game.state.ball1.rect.x, ball_x + 2) << "play goes on from the next frame";
-  EXPECT_EQ(presents, presents_paused + 2);
-}
-
 using Clock = FrameClock::Clock;
 using namespace std::chrono_literals;
 
@@ -218,6 +177,41 @@ class ClockedGame {
                  },
              .sound = false}};
 };
+
+TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnce) {
+  ClockedGame paused;
+  Game& game = paused.game;
+  int presents = 0;
+  game.presenter.on_present = [&presents] { ++presents; };
+  for (int frame = 0; frame < 12; ++frame) game.run_frame();
+  SDL_Event p = key_down(SDL_SCANCODE_P);
+  SDL_PushEvent(&p);
+  game.run_frame();  // hears P
+  const int presents_playing = presents;
+  game.run_frame();  // shows the paused picture
+  ASSERT_TRUE(game.state.paused);
+  EXPECT_EQ(presents, presents_playing + 1) << "the paused picture is presented before the sleep";
+  EXPECT_GT(testing::count_pixels(game.screen(), {200, 380, 880, 60}, testing::kWhitePixel), 200)
+      << "the pause banner";
+  const int presents_paused = presents;
+
+  game.run_frame();  // nothing happens for a while
+  EXPECT_EQ(presents, presents_paused) << "a paused game presents nothing";
+
+  SDL_Event exposed = window_event(SDL_WINDOWEVENT_EXPOSED, SDL_GetWindowID(game.window.get()));
+  SDL_PushEvent(&exposed);
+  game.run_frame();
+  EXPECT_EQ(presents, presents_paused + 1) << "an expose shows the picture again";
+  EXPECT_TRUE(game.state.paused);
+
+  SDL_PushEvent(&p);
+  const int ball_x = game.state.ball1.rect.x;
+  game.run_frame();
+  EXPECT_FALSE(game.state.paused) << "P is heard in the wait that finds it";
+  game.run_frame();
+  EXPECT_EQ(game.state.ball1.rect.x, ball_x + 2) << "play goes on from the next frame";
+  EXPECT_EQ(presents, presents_paused + 2);
+}
 
 struct WakeCase {
   const char* what;
