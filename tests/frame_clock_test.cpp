@@ -264,7 +264,12 @@ TEST(FrameRate, ALateFrameOrSlowFramesAreARate) {
 }
 
 TEST(FrameRate, IsMeasuredOverTheLastTenFrames) {
-  FrameClock clock(1000);
+  // The test's own time: on a loaded machine a real millisecond's frame may wait long enough
+  // to count as a stall.
+  Clock::time_point now{1000s};
+  const auto wait = [&now](Clock::time_point until) { now = std::max(now, until); };
+  FrameClock clock(
+      1000, [&now] { return now; }, wait, wait);
   for (int tick = 0; tick < 10; ++tick) {
     clock.tick();
     EXPECT_EQ(clock.fps(), 0.0) << "only " << tick << " intervals";

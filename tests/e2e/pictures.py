@@ -17,7 +17,12 @@ def ball(screen):
 
 
 def lost(screen):
-    return screen.count(RED, LOST_BANNER_AREA) > 0
+    """The lost banner's red in the middle of the window, at whatever size it is scaled to:
+    where the banner lies at 1280 x 720, relative to the window's size."""
+    x, y, w, h = LOST_BANNER_AREA
+    area = (x * screen.width // 1280, y * screen.height // 720,
+            w * screen.width // 1280, h * screen.height // 720)
+    return screen.count(RED, area) > 0
 
 
 def on_a_fresh_diagonal(screen, lowest, highest=600):
