@@ -152,6 +152,7 @@ void Game::sleep_while_paused() {
   if (wait_event_(&event, wake_after_ms)) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
+    end_play_events(state);
   }
   if (presenter.needs_whole_present()) presenter.present({});
   if (!state.paused) {
@@ -186,6 +187,7 @@ void Game::run_frame() {
   sound.play(events);                // this frame's sounds start with this frame
   SDL_Event event;                   // 10
   while (SDL_PollEvent(&event)) handle(event);
+  end_play_events(state);
   if (state.paused && in_play) sound.silence();  // a pause silences what plays
   sound.expect_sounds(!state.paused && !state.lost);
   presenter.present(canvas.changed);  // 11

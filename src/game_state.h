@@ -91,7 +91,8 @@ struct GameState {
   int score = 0;
   int highscore = 0;
   int level = 1;
-  bool paused = false;  // nothing in the field moves until the players resume
+  bool paused = false;         // nothing in the field moves until the players resume
+  bool keyboard_gone = false;  // the window lost the keyboard in this frame's events
   std::array<WaitingPress, kMostWaitingPresses> waiting_presses{};
   std::size_t waiting_count = 0;
 

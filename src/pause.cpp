@@ -11,11 +11,14 @@ void pause(GameState& state) {
   if (!state.lost) state.paused = true;
 }
 
-// Out of sight, or without the keyboard that both players share: nobody can play on.
-bool out_of_play(const SDL_Event& event) {
-  return event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
-                                           event.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                                           event.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+bool window_event_is(const SDL_Event& event, SDL_WindowEventID what) {
+  return event.type == SDL_WINDOWEVENT && event.window.event == what;
+}
+
+// Out of sight: nobody can play on.
+bool out_of_sight(const SDL_Event& event) {
+  return window_event_is(event, SDL_WINDOWEVENT_MINIMIZED) ||
+         window_event_is(event, SDL_WINDOWEVENT_HIDDEN);
 }
 
 }  // namespace
@@ -29,8 +32,16 @@ void handle_play_event(GameState& state, const SDL_Event& event) {
     }
     return;
   }
-  if (out_of_play(event)) pause(state);
+  if (window_event_is(event, SDL_WINDOWEVENT_FOCUS_LOST)) state.keyboard_gone = true;
+  if (window_event_is(event, SDL_WINDOWEVENT_FOCUS_GAINED)) state.keyboard_gone = false;
+  if (out_of_sight(event)) pause(state);
   handle_event(state, event);
+}
+
+// Without the keyboard that both players share, nobody can play on.
+void end_play_events(GameState& state) {
+  if (state.keyboard_gone) pause(state);
+  state.keyboard_gone = false;
 }
 
 }  // namespace zerrit

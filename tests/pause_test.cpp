@@ -61,11 +61,6 @@ TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
        true},
       {"P does nothing while lost", true, {key_down(SDL_SCANCODE_P)}, false},
       {"nor does minimising", true, {window_event(SDL_WINDOWEVENT_MINIMIZED)}, false},
-      {"losing the keyboard pauses", false, {window_event(SDL_WINDOWEVENT_FOCUS_LOST)}, true},
-      {"getting it back does not resume",
-       false,
-       {window_event(SDL_WINDOWEVENT_FOCUS_LOST), window_event(SDL_WINDOWEVENT_FOCUS_GAINED)},
-       true},
       {"the key in P's place on a Russian layout",
        false,
        {testing::key_event(SDL_KEYDOWN, SDL_SCANCODE_P, false, 0x0437)},
@@ -93,6 +88,64 @@ TEST(Pause, PressesThatWaitedDuringOnePauseAreGoneAfterItsResume) {
   handle_play_event(state, key_down(SDL_SCANCODE_P));
   handle_play_event(state, key_down(SDL_SCANCODE_P));
   EXPECT_EQ(state.bluepaddle_speed, -2) << "S, still held, does not steer again over W, the newer";
+}
+
+// The keyboard's comings and goings, frame by frame: each inner list is one frame's events.
+struct KeyboardFocusCase {
+  const char* what;
+  std::vector<std::vector<SDL_Event>> frames;
+  bool paused_after;
+};
+
+TEST(KeyboardFocus, PausesOnlyWhenAFramesEventsEndWithoutTheKeyboard) {
+  const SDL_Event lost = window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  const SDL_Event gained = window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  const SDL_Event p = key_down(SDL_SCANCODE_P);
+  const KeyboardFocusCase cases[] = {
+      {"losing the keyboard pauses", {{lost}}, true},
+      {"lost and given back in one frame's events, as a compositor does when a keyboard is "
+       "added or the layout changes",
+       {{lost, gained}},
+       false},
+      {"handed round twice in one frame", {{lost, gained, lost, gained}}, false},
+      {"given back and lost again in one frame", {{lost, gained, lost}}, true},
+      {"keys let go between the loss and the return",
+       {{lost, key_up(SDL_SCANCODE_W), gained}},
+       false},
+      {"back only in the next frame: paused, and getting it back does not resume",
+       {{lost}, {gained}},
+       true},
+      {"a loss while paused is spent there: the resume holds", {{p}, {lost}, {p}}, false},
+      {"the same frames without the loss", {{p}, {}, {p}}, false},
+  };
+  for (const KeyboardFocusCase& c : cases) {
+    GameState state{1};
+    std::ostringstream out;
+    for (const std::vector<SDL_Event>& frame : c.frames) testing::play_frame(state, out, frame);
+    EXPECT_EQ(state.paused, c.paused_after) << c.what;
+  }
+  GameState lost_game{1};
+  lost_game.lost = true;
+  std::ostringstream out;
+  testing::play_frame(lost_game, out, std::vector{lost});
+  EXPECT_FALSE(lost_game.paused) << "a lost game has nothing to hold still";
+}
+
+using KeyboardFocusFrames = testing::RealGame;
+
+// Through SDL's own queue and the game's frames, awake and paused alike.
+TEST_F(KeyboardFocusFrames, TheGameWeighsEachFramesEventsAsAWhole) {
+  const Uint32 id = SDL_GetWindowID(game->window.get());
+  SDL_Event lost = window_event(SDL_WINDOWEVENT_FOCUS_LOST, id);
+  SDL_Event gained = window_event(SDL_WINDOWEVENT_FOCUS_GAINED, id);
+  game->run_frame();
+  SDL_PushEvent(&lost);
+  SDL_PushEvent(&gained);
+  game->run_frame();
+  EXPECT_FALSE(state().paused) << "the keyboard handed round within one frame";
+  SDL_PushEvent(&lost);
+  game->run_frame();
+  EXPECT_TRUE(state().paused) << "the keyboard gone at the frame's end";
 }
 
 TEST(Pause, TheCloseRequestIsHeardWhilePaused) {

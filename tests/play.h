@@ -21,6 +21,7 @@ inline FrameEvents play_frame(GameState& state, std::ostream& out,
   const FrameEvents decided = apply_rules(state);
   write_lines(decided, out);
   for (const SDL_Event& event : events) handle_play_event(state, event);
+  end_play_events(state);
   return decided;
 }
 
