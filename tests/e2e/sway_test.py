@@ -1,5 +1,6 @@
 """The real program on sway: the first frame, keys, the compositor's close, resizes and
-fullscreen, another window taking the keyboard, the compositor going away."""
+fullscreen, another window taking the keyboard, the compositor going away; and the focus that
+sway hands round when a keyboard joins or the layout changes, which is no reason to pause."""
 
 import signal
 import unittest
@@ -81,6 +82,34 @@ class OnSway(unittest.TestCase):
         s.key("p")
         first = s.wait_for(lambda p: not paused(p), "the resume")
         s.wait_for(lambda p: field_differs(first, p, FIELD), "play going on", bound=5)
+
+    def test_on_sway_a_layout_change_or_a_keyboard_joining_does_not_pause(self):
+        # sway takes the keyboard from the window and gives it back at once for each of them.
+        # Sent after it, a paddle's key steers only if that did not pause the game: presses
+        # wait while paused. Seed 4's ball meets no paddle for seconds.
+        causes = [("the layout changed to German",
+                   lambda s: s._swaymsg("input type:keyboard xkb_layout de")),
+                  ("a second keyboard joining", lambda s: s.add_keyboard()),
+                  ("sway reloading its configuration", lambda s: s._swaymsg("reload"))]
+        for what, cause in causes:
+            with self.subTest(what):
+                s = Sway(self, seed=4)
+                cause(s)
+                s.key_down("s")
+                s.wait_for(lambda p: (blue_top(p) or 0) > 230 and not paused(p),
+                           "blue steered after " + what)
+                s.key_up("s")
+                s.stop()
+
+    def test_on_sway_another_window_pauses_after_the_layout_changed(self):
+        # The same game that a layout change left playing still pauses for another window.
+        s = Sway(self, seed=4)
+        s._swaymsg("input type:keyboard xkb_layout de")
+        s.key_down("s")
+        s.wait_for(lambda p: (blue_top(p) or 0) > 230, "blue steered after the layout change")
+        s.key_up("s")
+        s.start([OTHER_WINDOW], env=s.env)
+        s.wait_for(paused, "the pause when another window took the keyboard")
 
     def test_on_sway_the_window_carries_the_menu_entrys_id(self):
         s = Sway(self)
