@@ -20,8 +20,9 @@ OTHER_WINDOW = os.path.join(os.environ["ZERRIT_BUILD_DIR"], "tests", "other_wind
 OUTPUT = (1920, 1080)
 
 # The game floats, at the size it asks for, as on a desktop that tiles only some windows; with
-# no border, a floating window's size is the size it is set to.
+# no border, a floating window's size is the size it is set to. No background program.
 CONFIG = """xwayland disable
+swaybg_command -
 output HEADLESS-1 mode %dx%d position 0 0
 focus_follows_mouse no
 for_window [app_id="org.zerrit.Zerrit"] floating enable, border none
@@ -99,7 +100,8 @@ class Sway:
                     return
             time.sleep(0.05)
         with open(self.sway_log) as log:
-            raise RuntimeError("sway did not start (status %s): %s" % (self.sway.poll(), log.read()))
+            raise RuntimeError("sway did not start (status %s): %s"
+                               % (self.sway.poll(), log.read()))
 
     def start(self, command, **options):
         # Each ends with this test's process, even one killed on a timeout.
@@ -113,11 +115,15 @@ class Sway:
         return subprocess.run(["swaymsg", "-s", self.ipc] + list(arguments), capture_output=True,
                               text=True, timeout=20)
 
-    def swaymsg(self, command):
-        """Runs a sway command on the game's window, such as "kill" or "resize set 900 600"."""
-        done = self._swaymsg("[pid=%d] %s" % (self.game.pid, command))
+    def command(self, command):
+        """Runs a sway command, such as "reload", once sway has carried it out."""
+        done = self._swaymsg(command)
         if done.returncode != 0:
             raise AssertionError("swaymsg %s: %s%s" % (command, done.stdout, done.stderr))
+
+    def on_game(self, command):
+        """Runs a sway command on the game's window, such as "kill" or "resize set 900 600"."""
+        self.command("[pid=%d] %s" % (self.game.pid, command))
 
     def add_keyboard(self):
         """A virtual keyboard on the seat, once sway has it; it stays while it is kept."""

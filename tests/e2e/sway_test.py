@@ -40,18 +40,18 @@ class OnSway(unittest.TestCase):
 
     def test_on_sway_the_compositors_close_ends_the_game_with_status_0(self):
         s = Sway(self)
-        s.swaymsg("kill")
+        s.on_game("kill")
         self.assertEqual(s.game.wait(timeout=20), 0, s.stderr())
         self.assertEqual(s.stderr(), "")
 
     def test_on_sway_floating_and_tiled_the_picture_is_letterboxed_at_the_new_size(self):
         s = Sway(self)
-        s.swaymsg("resize set 1000 700")
+        s.on_game("resize set 1000 700")
         first = s.wait_for(shown_at(1000, 700), "a floating window of 1000 x 700")
         s.wait_for(lambda p: field_differs(first, p, FIELD), "play going on at 1000 x 700",
                    bound=5)
         # Tiled as sway draws its windows, a title bar above: not the picture's shape.
-        s.swaymsg("floating disable, border normal")
+        s.on_game("floating disable, border normal")
         node = s.window_of(s.game)
         tiled = node["window_rect"]["width"], node["window_rect"]["height"]
         self.assertGreater(tiled[0], 1280, "a tiled window takes the output's width")
@@ -60,9 +60,9 @@ class OnSway(unittest.TestCase):
 
     def test_on_sway_the_compositors_fullscreen_and_f11_and_escape(self):
         s = Sway(self)
-        s.swaymsg("fullscreen enable")
+        s.on_game("fullscreen enable")
         s.wait_for(shown_at(*OUTPUT), "the compositor's fullscreen, letterboxed")
-        s.swaymsg("fullscreen disable")
+        s.on_game("fullscreen disable")
         s.wait_for(unscaled, "the window again")
         s.key("F11")
         s.wait_for(shown_at(*OUTPUT), "F11's fullscreen, letterboxed")
@@ -77,7 +77,7 @@ class OnSway(unittest.TestCase):
         s.wait_for_tree(lambda t: (s.window_of(other, t) or {}).get("focused"),
                         "the other window taking the keyboard")
         s.wait_for(paused, "the pause when another window took the keyboard")
-        s.swaymsg("focus")
+        s.on_game("focus")
         s.wait_for_tree(lambda t: s.window_of(s.game, t)["focused"], "the game's window focused")
         s.key("p")
         first = s.wait_for(lambda p: not paused(p), "the resume")
@@ -88,9 +88,9 @@ class OnSway(unittest.TestCase):
         # Sent after it, a paddle's key steers only if that did not pause the game: presses
         # wait while paused. Seed 4's ball meets no paddle for seconds.
         causes = [("the layout changed to German",
-                   lambda s: s._swaymsg("input type:keyboard xkb_layout de")),
+                   lambda s: s.command("input type:keyboard xkb_layout de")),
                   ("a second keyboard joining", lambda s: s.add_keyboard()),
-                  ("sway reloading its configuration", lambda s: s._swaymsg("reload"))]
+                  ("sway reloading its configuration", lambda s: s.command("reload"))]
         for what, cause in causes:
             with self.subTest(what):
                 s = Sway(self, seed=4)
@@ -104,7 +104,7 @@ class OnSway(unittest.TestCase):
     def test_on_sway_another_window_pauses_after_the_layout_changed(self):
         # The same game that a layout change left playing still pauses for another window.
         s = Sway(self, seed=4)
-        s._swaymsg("input type:keyboard xkb_layout de")
+        s.command("input type:keyboard xkb_layout de")
         s.key_down("s")
         s.wait_for(lambda p: (blue_top(p) or 0) > 230, "blue steered after the layout change")
         s.key_up("s")
