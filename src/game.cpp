@@ -218,6 +218,7 @@ int run_game(const GameOptions& options, std::ostream& errors) {
   try {
     Game game(options);
     while (game.running()) game.run_frame();
+    platform::play_has_ended();
     // SDL tells a display that went away as a close request.
     if (const std::string lost = game.presenter.lost_connection(); !lost.empty()) {
       throw PlatformError(lost);

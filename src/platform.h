@@ -17,8 +17,11 @@ void prepare_process();
 // Makes SIGINT and SIGTERM end the game whatever its display does. Called once SDL is started,
 // whose handler turns them into a close request that the frame loop ends the game on, as the
 // window's close does; a display that never answers keeps the start-up or the loop from ever
-// reading it, so shortly after the signal the process ends at once, with 128 + its number.
+// reading it, so shortly after the signal the process ends at once, with 128 + its number,
+// or with 0 where play had already ended and only the shutdown is held up.
 void end_on_signals();
+// Play has ended as asked: a signal's close request was heard, whatever holds up the rest.
+void play_has_ended();
 
 // Starts SDL's video on a driver that shows a window: the one the user named in
 // SDL_VIDEODRIVER, or else the system's own. Throws when there is no display to show it on.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -28,6 +29,7 @@ constexpr std::chrono::milliseconds kGraceAfterSignal{500};
 struct EndingSignals {
   std::array<void (*)(int), NSIG> sdl_handler{};  // SDL's, which queues the close request
   int wake_watchdog = -1;                         // takes each signal's number
+  std::atomic<bool> play_ended{false};            // only the shutdown is left
 };
 EndingSignals ending_signals;
 
@@ -48,11 +50,16 @@ void watch_for_a_hung_display(int signals) {
   } while (got < 0 && errno == EINTR);
   if (got != 1) return;
   std::this_thread::sleep_for(kGraceAfterSignal);
-  // The game is still here: its display holds the start-up, a frame or the shutdown.
-  _exit(128 + number);
+  // The game is still here: its display holds the start-up or a frame, or the shutdown of a
+  // game that has done what it was asked, which ends as a close does.
+  _exit(ending_signals.play_ended.load() ? 0 : 128 + number);
 }
 
 }  // namespace
+
+void play_has_ended() {
+  ending_signals.play_ended.store(true);
+}
 
 void end_on_signals() {
   if (ending_signals.wake_watchdog == -1) {

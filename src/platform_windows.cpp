@@ -107,6 +107,7 @@ class OutputWriter {
 // SDL's own handling stays as it is: the displays that hang a game past its signals are the
 // X and Wayland ones.
 void end_on_signals() {}
+void play_has_ended() {}
 
 void prepare_process() {
   // Started from a console, a windowed program still answers --help there and tells its

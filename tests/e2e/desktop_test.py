@@ -2,6 +2,7 @@
 screens, other colour depths and layouts, other windows taking the keyboard."""
 
 import subprocess
+import time
 import unittest
 
 from pictures import (FIELD, FPS_LABEL, blue_top, check_fresh_game, field_differs,
@@ -185,7 +186,13 @@ class OnTheSecondScreen(unittest.TestCase):
                     x.key("key", "F11")
                     x.wait_for(size_is(1024, 600, letterboxed), "fullscreen on the second screen")
                 else:
-                    self.assertIn("%dx%d+0+12" % window, x.caption_line, "centred")
+                    # Resized, then moved: the two may reach the server a moment apart.
+                    centred = "%dx%d+0+12" % window
+                    deadline = time.monotonic() + 20
+                    while not any('"Zerrit"' in line and centred in line for line in
+                                  x.run("xwininfo", "-root", "-tree").stdout.splitlines()):
+                        self.assertLess(time.monotonic(), deadline, "centred: " + centred)
+                        time.sleep(0.05)
                     x.wait_for(letterboxed, "the picture at %d x %d" % window)
 
 

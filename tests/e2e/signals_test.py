@@ -1,7 +1,8 @@
 """Ctrl+C (SIGINT) and SIGTERM end the real program in every state: in play and paused as the
 window's close does, with status 0; and where the display never answers (a server that takes
-the connection and says nothing, an X server frozen mid-game), soon all the same, with
-128 + the signal's number."""
+the connection and says nothing, an X server frozen mid-game), soon all the same: with
+128 + the signal's number where the display held up play, or 0 where play had heard the
+request and only the shutdown waits on the display."""
 
 import os
 import select
@@ -141,7 +142,8 @@ class SignalsInPlay(unittest.TestCase):
                     status = x.game.wait(timeout=BOUND)
                 except subprocess.TimeoutExpired:
                     self.fail("%s left the game waiting on its frozen server" % ending.name)
-                self.assertEqual(status, 128 + ending, x.stderr())
+                # Held in a frame, or in the shutdown after play heard the request.
+                self.assertIn(status, (0, 128 + ending), x.stderr())
 
 
 if __name__ == "__main__":

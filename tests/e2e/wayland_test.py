@@ -261,8 +261,8 @@ class OnWeston(unittest.TestCase):
             status = w.game.wait(timeout=5)  # within a second, and time to spare
         except subprocess.TimeoutExpired:
             self.fail("SIGTERM left the game waiting on its frozen compositor")
-        # Closing the window waits for the compositor: the game cannot end as its close does.
-        self.assertEqual(status, 128 + signal.SIGTERM, w.stderr())
+        # Held in a frame, or in closing the window, which waits for the compositor.
+        self.assertIn(status, (0, 128 + signal.SIGTERM), w.stderr())
 
     def test_the_compositor_going_away_ends_the_game_with_one_line(self):
         w = Weston(self)
