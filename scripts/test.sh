@@ -14,7 +14,7 @@ windows_tree "$ROOT/build-windows" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON
 WINDOWS_ZIP="$(ls "$ROOT"/build-windows/zerrit-*-windows-x64.zip)"
 build_tree "$BUILD" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON -DZERRIT_WINDOWS_ZIP="$WINDOWS_ZIP"
 # The sanitizer build is lean only with clang; tests run uncapped against the dummy driver.
-build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DZERRIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DZERRIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 
 status=0
 echo "== format =="
