@@ -19,9 +19,14 @@ WINDOW = RATE // 100  # 10 ms
 
 class SoundServer:
     """PulseAudio in a folder of its own, with a null sink whose monitor is recorded; both end
-    with the test's process, even one killed on a timeout."""
+    with the test's process, even one killed on a timeout.
 
-    def __init__(self, test):
+    Held awake, the sink also plays a silent stream of 10 ms latency throughout. A sink with
+    no stream works ahead by up to two seconds, and the null sink, unlike a device's, does not
+    take that back when a stream comes: the stream's first sounds would come that much late.
+    Tests that time sounds against the picture hold it awake, as a desktop's device is."""
+
+    def __init__(self, test, held_awake=False):
         self.folder = tempfile.mkdtemp(prefix="zerrit-pulse-")
         os.chmod(self.folder, 0o700)
         test.addCleanup(shutil.rmtree, self.folder, True)
@@ -48,6 +53,17 @@ class SoundServer:
                  "--channels=2", "--raw"], env=self.env, stdout=out,
                 preexec_fn=lambda: end_with_parent(signal.SIGTERM))
         test.addCleanup(end, self.recorder, signal.SIGTERM)
+        self.keepers = 0
+        if held_awake:
+            with open("/dev/zero", "rb") as silence:
+                keeper = subprocess.Popen(
+                    ["pacat", "--playback", "-d", "zerrit", "--raw", "--format=s16le",
+                     "--rate=%d" % RATE, "--channels=2", "--latency-msec=10"],
+                    env=self.env, stdin=silence, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, preexec_fn=lambda: end_with_parent(signal.SIGKILL))
+            test.addCleanup(end, keeper, signal.SIGKILL)
+            self.keepers = 1
+            self.wait_for_streams(0, "the silent stream playing")
 
     @property
     def game_env(self):
@@ -60,7 +76,7 @@ class SoundServer:
         while time.monotonic() < deadline:
             listed = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env,
                                     capture_output=True, text=True, timeout=10).stdout
-            if len(listed.splitlines()) == count:
+            if len(listed.splitlines()) == count + self.keepers:
                 return
             time.sleep(0.05)
         raise AssertionError(what + " did not happen")

@@ -39,14 +39,14 @@ def check_a_return_and_the_loss_heard_as_seen(test, x, server):
 
 class Sounds(unittest.TestCase):
     def test_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(self):
-        server = SoundServer(self)
+        server = SoundServer(self, held_awake=True)
         # The red paddle meets the first ball where it starts; blue, never moved, misses it.
         x = XGame(seed=4, env=server.game_env)
         self.addCleanup(x.stop)
         check_a_return_and_the_loss_heard_as_seen(self, x, server)
 
     def test_after_a_pause_that_closed_the_sound_the_first_return_is_heard_on_time(self):
-        server = SoundServer(self)
+        server = SoundServer(self, held_awake=True)
         x = XGame(seed=4, env=server.game_env)
         self.addCleanup(x.stop)
         server.wait_for_streams(1, "the game's sound playing")
