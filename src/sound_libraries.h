@@ -4,7 +4,8 @@
 namespace zerrit {
 
 // Keeps the sound libraries SDL may load from writing their own complaints on standard error
-// (ALSA's, where there is no sound card): a game without sound has nothing to tell.
+// (ALSA's where there is no sound card, PulseAudio's where no server can be reached): a game
+// without sound has nothing to tell.
 void quiet_sound_libraries();
 
 }  // namespace zerrit

@@ -103,6 +103,42 @@ class Sounds(unittest.TestCase):
         self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
         self.assertEqual(x.stderr(), "")
 
+    def test_with_few_descriptors_left_the_game_plays_to_the_loss_and_says_nothing(self):
+        """Left too few descriptors for PulseAudio's client library to reach a server, the
+        game plays silently, and nothing is written on standard error: not by the library, nor
+        by ALSA's plugin for it, which SDL's hot-plug thread for ALSA polls."""
+        silent = XGame(env={"SDL_AUDIODRIVER": "none"})
+        own = len(os.listdir("/proc/%d/fd" % silent.game.pid))  # the game's, without sound
+        silent.stop()
+        server = SoundServer(self)
+        home = tempfile.mkdtemp(prefix="zerrit-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        with open(os.path.join(home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")  # a sound card that plays into nothing
+        places = {
+            "the server": server.game_env,
+            "no server": {"XDG_RUNTIME_DIR": home, "HOME": home},
+            "ALSA's plugin for the server": dict(server.game_env, HOME=home,
+                                                 SDL_AUDIODRIVER="alsa"),
+        }
+        # Descriptors left beyond the game's own, and where its sound goes. With one to nine
+        # the library lacks one for what it opens first (a pipe to wake its loop) to what it
+        # opens last (the cookie file).
+        cases = [(1, "the server"), (3, "the server"), (5, "the server"), (7, "the server"),
+                 (9, "the server"), (3, "no server"), (3, "ALSA's plugin for the server")]
+        # Side by side: each plays about 16 s to its loss.
+        games = []
+        for left, place in cases:
+            x = XGame(seed=4, env=places[place], descriptors=own + left)
+            self.addCleanup(x.stop)
+            games.append((left, place, x))
+        for left, place, x in games:
+            with self.subTest(descriptors_left=left, sound=place):
+                x.wait_for(lost, "the loss", bound=60)
+                x.close_request()
+                self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+                self.assertEqual(x.stderr(), "")
+
 
 if __name__ == "__main__":
     unittest.main()

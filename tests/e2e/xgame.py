@@ -3,6 +3,7 @@
 import array
 import ctypes
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -200,12 +201,13 @@ class XGame:
     The run's random seed is fixed, so the ball takes the same path every time. A command
     that hands the game on and exits (a desktop launcher) is `detached`: the game is then
     found by its window's process id. With a `first_screen` size the server has that screen
-    before the game's, and DISPLAY names the game's, the second."""
+    before the game's, and DISPLAY names the game's, the second. The game may be left only so
+    many `descriptors`."""
 
     def __init__(self, command=(ZERRIT,), with_font=True, seed=1, detached=False, env=None,
                  screen="1280x720", window_manager=False, wait_for_window=True, depth=24,
                  window_size="1280x720", stdout=None, pointer=None, prepare=None,
-                 first_screen=None):
+                 first_screen=None, descriptors=None):
         self.processes = []
         self.detached_pid = None
         self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-")
@@ -213,14 +215,16 @@ class XGame:
             if prepare:
                 prepare(self.folder)  # the game's working folder, before the game starts
             self._begin(command, with_font, seed, detached, env, screen, window_manager,
-                        wait_for_window, depth, window_size, stdout, pointer, first_screen)
+                        wait_for_window, depth, window_size, stdout, pointer, first_screen,
+                        descriptors)
         except BaseException:
             # A test registers its clean-up only once this returns: nothing may be left behind.
             self.stop()
             raise
 
     def _begin(self, command, with_font, seed, detached, env, screen, window_manager,
-               wait_for_window, depth, window_size, stdout, pointer, first_screen):
+               wait_for_window, depth, window_size, stdout, pointer, first_screen,
+               descriptors):
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
         screens = [first_screen, screen] if first_screen else [screen]
@@ -240,7 +244,8 @@ class XGame:
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.game = self._start(list(command), cwd=self.folder, env=self.env,
-                                    stdout=out if stdout is None else stdout, stderr=err)
+                                    stdout=out if stdout is None else stdout, stderr=err,
+                                    descriptors=descriptors)
         if not wait_for_window:
             return
         self.window = self._find_window(detached, window_size)
@@ -298,12 +303,19 @@ class XGame:
         with open(log_path) as log:
             raise RuntimeError("openbox did not start (status %s): %s" % (manager.poll(), log.read()))
 
-    def _start(self, command, **options):
+    def _start(self, command, descriptors=None, **options):
         # Each ends with this test's process, even one killed on a timeout: the server on
-        # SIGTERM, so it removes its lock and socket, anything else at once.
+        # SIGTERM, so it removes its lock and socket, anything else at once. It may open only
+        # so many descriptors, if told.
         ending = signal.SIGTERM if command[0] == "Xvfb" else signal.SIGKILL
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                   preexec_fn=lambda: as_from_a_terminal(ending), **options)
+
+        def prepare():
+            as_from_a_terminal(ending)
+            if descriptors:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, preexec_fn=prepare,
+                                   **options)
         self.processes.append(process)
         return process
 
