@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "sound_libraries.h"
 
@@ -185,20 +186,31 @@ void Sound::Mixer::close() {
 }
 
 void Sound::Mixer::run() {
+  using Clock = std::chrono::steady_clock;
   std::unique_lock lock(wishing);
-  // A device that fails to open is not tried again: each try would start SDL's audio anew,
-  // which leaves a little of ALSA's memory behind every time.
-  bool given_up = false;
+  // A device that failed to open, or was lost, is tried again on a schedule that slows, not
+  // on every wish (a pause, a new game), and never while no sounds may come: each try starts
+  // SDL's audio anew, which costs a few milliseconds of the machine's time.
+  bool retrying = false;
+  auto retry_after = audio.first_retry;
+  Clock::time_point retry_at{};
   for (;;) {
     const unsigned wish = wishes;
-    const bool want = open_wanted && !ending && !lost_device;
+    const bool want = open_wanted && !ending;
+    const bool lost = std::exchange(lost_device, false);
     const bool has_device = device.load(std::memory_order_acquire) != 0;
     lock.unlock();
-    if (want && !has_device && !given_up) {
-      open();
-      given_up = device.load(std::memory_order_acquire) == 0;
-    } else if (!want && has_device && (ending || lost_device || !sounding())) {
+    if (has_device && (ending || lost || (!want && !sounding()))) {
       close();
+      retrying = retrying || lost;
+    } else if (want && !has_device && (!retrying || Clock::now() >= retry_at)) {
+      open();
+      const bool opened = device.load(std::memory_order_acquire) != 0;
+      if (opened) retry_after = audio.first_retry;
+      // A device lost sooner than that after it opened is not tried again at once either.
+      retry_at = Clock::now() + retry_after;
+      if (!opened) retry_after = std::min(2 * retry_after, audio.most_between_retries);
+      retrying = !opened;
     }
     lock.lock();
     const bool now_open = device.load(std::memory_order_acquire) != 0;
@@ -206,10 +218,13 @@ void Sound::Mixer::run() {
     const bool closing = !want && now_open;  // waits for what plays to end
     if (!closing) settled.store(wish, std::memory_order_release);
     if (wish != wishes) continue;
+    const auto wished_again = [&] { return wishes != wish; };
     if (closing) {
       wished.wait_for(lock, kSilenceLook);
+    } else if (want && !now_open && retrying) {
+      wished.wait_until(lock, retry_at, wished_again);
     } else {
-      wished.wait(lock, [&] { return wishes != wish; });
+      wished.wait(lock, wished_again);
     }
   }
   lock.unlock();
@@ -265,7 +280,6 @@ void Sound::want_device(bool open) {
   {
     const std::lock_guard lock(mixer_->wishing);
     mixer_->open_wanted = open;
-    if (open) mixer_->lost_device = false;  // a device lost is tried again
     ++mixer_->wishes;
   }
   mixer_->wished.notify_one();

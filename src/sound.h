@@ -28,13 +28,18 @@ struct Gains {
 };
 Gains pan(double across);
 
-// How the audio device opens and closes; tests put ones of their own in place.
+// How the audio device opens and closes, and how soon one that failed is tried again; tests
+// put ones of their own in place.
 struct AudioDevice {
   // On the sound's thread: a device playing as wanted, with what it plays in `got`; 0 for
   // none. It may choose another rate and format, the device's own.
   SDL_AudioDeviceID (*open)(const SDL_AudioSpec& wanted, SDL_AudioSpec& got);
   // Closes what open opened, device or not.
   void (*close)(SDL_AudioDeviceID device);
+  // A device that fails to open is tried again this long after, then twice as long after
+  // each failure, up to the most; so is one lost, at once if it played that long.
+  std::chrono::milliseconds first_retry{1000};
+  std::chrono::milliseconds most_between_retries{16000};
 };
 // SDL's default device at its own rate and format, with SDL's audio started for it and
 // stopped with it.
@@ -44,7 +49,7 @@ class Sound {
  public:
   // Starts the sound's thread, which opens the audio device while sounds may come, unless
   // told not to (a second game in one process, as tests play); the game plays silently until
-  // it is open, and for good where there is none.
+  // it is open, trying again now and then where there is none.
   explicit Sound(bool open = true, AudioDevice device = kSdlAudio);
   // Waits a moment for the thread to close the device; a thread held up in opening it (a
   // sound server that never answers) is left to end with the process, with what it writes.
@@ -63,7 +68,8 @@ class Sound {
   bool muted() const { return muted_; }
   // How many tones the frame has started so far.
   std::size_t tones_started() const { return tones_started_; }
-  // Audio device events: a device lost is closed, and opened again when sounds may next come.
+  // Audio device events: a device lost (a sound server restarting) is closed, and opened
+  // again as one that failed, while sounds may come.
   void handle(const SDL_Event& event);
   // Waits a while for the device to be as the sound wants it: open (or found missing) while
   // sounds may come, closed when not; false when it is not by then.

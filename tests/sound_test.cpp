@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "game_fixture.h"
 #include "play.h"
@@ -263,6 +267,90 @@ TEST(SoundOfTheGame, MAndThePauseCutWhatIsPlaying) {
     EXPECT_EQ(std::max(loudest(after, 0), loudest(after, 1)), 0.0f)
         << c.what << ": silent from the next buffer on";
   }
+}
+
+// A device that opens only while it is there, as a sound server that may be down or
+// restarting; it keeps when each try to open it began.
+namespace coming_and_going {
+std::atomic<bool> there{false};
+std::atomic<int> opens{0};
+std::mutex trying;
+std::vector<std::chrono::steady_clock::time_point> tries;
+constexpr SDL_AudioDeviceID kDevice = 5;
+
+SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
+  {
+    const std::lock_guard lock(trying);
+    tries.push_back(std::chrono::steady_clock::now());
+  }
+  if (!there) return 0;
+  got = wanted;
+  ++opens;
+  return kDevice;
+}
+void close(SDL_AudioDeviceID) {}
+std::size_t tried() {
+  const std::lock_guard lock(trying);
+  return tries.size();
+}
+// Whether what is counted reaches `count` within a while.
+bool reaches(const std::function<std::size_t()>& counted, std::size_t count) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (counted() < count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+}  // namespace coming_and_going
+
+TEST(SoundDevice, OneThatFailsOrIsLostIsTriedAgainLessAndLessOftenWhileSoundsMayCome) {
+  namespace device = coming_and_going;
+  using std::chrono::milliseconds;
+  constexpr milliseconds kFirst(20), kMost(80);
+  const auto opened = [] { return static_cast<std::size_t>(device::opens.load()); };
+  device::there = false;
+  device::opens = 0;
+  device::tries.clear();
+  Sound sound(true, {device::open, device::close, kFirst, kMost});
+  ASSERT_TRUE(device::reaches(device::tried, 3)) << "no sound server at the start: tried again";
+  device::there = true;
+  FrameEvents bounce;
+  bounce.bounce_count = 1;
+  const auto heard = [&] {
+    sound.play(bounce);
+    return sound.tones_started();
+  };
+  ASSERT_TRUE(device::reaches(heard, 1)) << "the server up: heard";
+
+  device::there = false;  // the server restarts, and the device is lost
+  SDL_Event removed{};
+  removed.adevice.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = device::kDevice;
+  const std::size_t before = device::tried();
+  sound.handle(removed);
+  // Twelve tries take 20 + 40 + 9 × 80 ms at the least; twice as long apart each time, they
+  // would take 41 s.
+  ASSERT_TRUE(device::reaches(device::tried, before + 12)) << "the lost device tried again";
+  {
+    const std::lock_guard lock(device::trying);
+    milliseconds least = kFirst;
+    for (std::size_t at = before + 1; at < before + 12; ++at) {
+      EXPECT_GE(device::tries[at] - device::tries[at - 1], least) << "try " << at - before;
+      least = std::min(2 * least, kMost);
+    }
+  }
+
+  sound.expect_sounds(false);  // paused
+  ASSERT_TRUE(sound.wait_until_settled(std::chrono::seconds(10)));
+  const std::size_t paused = device::tried();
+  std::this_thread::sleep_for(5 * kMost);
+  EXPECT_EQ(device::tried(), paused) << "tried while no sounds may come";
+
+  device::there = true;
+  sound.expect_sounds(true);
+  EXPECT_TRUE(device::reaches(opened, 2)) << "open again, in play";
+  EXPECT_TRUE(device::reaches(heard, 2)) << "heard again";
 }
 
 using SoundInPlay = testing::RealGame;

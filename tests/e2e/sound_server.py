@@ -19,25 +19,35 @@ WINDOW = RATE // 100  # 10 ms
 
 class SoundServer:
     """PulseAudio in a folder of its own, with a null sink whose monitor is recorded; both end
-    with the test's process, even one killed on a timeout.
+    with the test's process, even one killed on a timeout. It may be started after the game,
+    and stopped and started again on the same socket, as an update restarts one.
 
     Held awake, the sink also plays a silent stream of 10 ms latency throughout. A sink with
     no stream works ahead by up to two seconds, and the null sink, unlike a device's, does not
     take that back when a stream comes: the stream's first sounds would come that much late.
     Tests that time sounds against the picture hold it awake, as a desktop's device is."""
 
-    def __init__(self, test, held_awake=False):
+    def __init__(self, test, held_awake=False, started=True):
+        self.test = test
+        self.held_awake = held_awake
         self.folder = tempfile.mkdtemp(prefix="zerrit-pulse-")
         os.chmod(self.folder, 0o700)
         test.addCleanup(shutil.rmtree, self.folder, True)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.folder, HOME=self.folder)
+        self.socket = os.path.join(self.folder, "pulse", "native")
+        self.starts = 0
+        self.keepers = 0
+        if started:
+            self.start()
+
+    def start(self):
+        """Starts the server, and records what it plays from then on."""
         self.server = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
              "--load=module-null-sink sink_name=zerrit", "--load=module-native-protocol-unix"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=lambda: end_with_parent(signal.SIGTERM))
-        test.addCleanup(end, self.server, signal.SIGTERM)
-        self.socket = os.path.join(self.folder, "pulse", "native")
+        self.test.addCleanup(end, self.server, signal.SIGTERM)
         for _ in range(400):
             if os.path.exists(self.socket) and subprocess.run(
                     ["pactl", "list", "short", "sinks"], env=self.env, capture_output=True,
@@ -46,24 +56,32 @@ class SoundServer:
             time.sleep(0.05)
         else:
             raise RuntimeError("PulseAudio did not start")
-        self.recording = os.path.join(self.folder, "recording.raw")
+        self.starts += 1
+        self.recording = os.path.join(self.folder, "recording-%d.raw" % self.starts)
         with open(self.recording, "wb") as out:
             self.recorder = subprocess.Popen(
                 ["parec", "-d", "zerrit.monitor", "--format=s16le", "--rate=%d" % RATE,
                  "--channels=2", "--raw"], env=self.env, stdout=out,
                 preexec_fn=lambda: end_with_parent(signal.SIGTERM))
-        test.addCleanup(end, self.recorder, signal.SIGTERM)
+        self.test.addCleanup(end, self.recorder, signal.SIGTERM)
         self.keepers = 0
-        if held_awake:
+        if self.held_awake:
             with open("/dev/zero", "rb") as silence:
-                keeper = subprocess.Popen(
+                self.keeper = subprocess.Popen(
                     ["pacat", "--playback", "-d", "zerrit", "--raw", "--format=s16le",
                      "--rate=%d" % RATE, "--channels=2", "--latency-msec=10"],
                     env=self.env, stdin=silence, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, preexec_fn=lambda: end_with_parent(signal.SIGKILL))
-            test.addCleanup(end, keeper, signal.SIGKILL)
+            self.test.addCleanup(end, self.keeper, signal.SIGKILL)
             self.keepers = 1
             self.wait_for_streams(0, "the silent stream playing")
+
+    def stop(self):
+        """Ends the server as a restart does, with what records it and holds it awake."""
+        end(self.recorder, signal.SIGTERM)
+        if self.keepers:
+            end(self.keeper, signal.SIGKILL)
+        end(self.server, signal.SIGTERM)
 
     @property
     def game_env(self):
@@ -77,6 +95,22 @@ class SoundServer:
             listed = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env,
                                     capture_output=True, text=True, timeout=10).stdout
             if len(listed.splitlines()) == count + self.keepers:
+                return
+            time.sleep(0.05)
+        raise AssertionError(what + " did not happen")
+
+    def wait_for_sound(self, what, bound=20):
+        """Until the sink has played a sound since the server last started."""
+        deadline = time.monotonic() + bound
+        read = 0
+        while time.monotonic() < deadline:
+            with open(self.recording, "rb") as f:
+                f.seek(read)
+                data = f.read()
+            whole = len(data) - len(data) % 4  # whole frames of two samples
+            read += whole
+            samples = array.array("h", data[:whole])
+            if samples and max(map(abs, samples)) > 1000:
                 return
             time.sleep(0.05)
         raise AssertionError(what + " did not happen")

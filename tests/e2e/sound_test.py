@@ -15,6 +15,28 @@ from pictures import FIELD, field_differs, lost, paused
 from sound_server import SoundServer, going_back, moment
 from xgame import XGame
 
+
+def until(condition, what, bound=20):
+    """Until condition() holds."""
+    deadline = time.monotonic() + bound
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(what + " did not happen")
+        time.sleep(0.05)
+
+
+def plays_a_device(pid):
+    """Whether SDL plays an audio device in the process: its audio thread is there."""
+    names = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                names.append(f.read().strip())
+        except FileNotFoundError:
+            pass  # a thread that has just ended
+    return any(name.startswith("SDLAudioP") for name in names)
+
+
 def check_a_return_and_the_loss_heard_as_seen(test, x, server):
     """The red return and the loss that follows are heard on their sides, as far apart as the
     picture shows them."""
@@ -103,10 +125,35 @@ class Sounds(unittest.TestCase):
         self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
         self.assertEqual(x.stderr(), "")
 
+    def test_a_sound_server_restarted_or_started_late_is_heard_once_it_is_up(self):
+        """The game plays on, and its sounds come back once the server it lost, or never had,
+        is up: one restarted (as an update does) after the game let go of its lost device,
+        and one started only after the game."""
+        for how in ("restarted", "started late"):
+            with self.subTest(how):
+                server = SoundServer(self, started=how == "restarted")
+                x = XGame(seed=4, env=server.game_env)
+                self.addCleanup(x.stop)
+                # Two players who never miss: returns and bounces sound all along.
+                x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window], env=x.env)
+                if how == "restarted":
+                    server.wait_for_streams(1, "the game's sound playing")
+                    server.stop()
+                    until(lambda: not plays_a_device(x.game.pid),
+                          "the game letting go of the device it lost")
+                server.start()
+                server.wait_for_streams(1, "the game's sound on the server now up", bound=30)
+                server.wait_for_sound("a return or a bounce heard", bound=30)
+                x.close_request()
+                self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
+                self.assertEqual(x.stderr(), "")
+                x.stop()
+
     def test_with_few_descriptors_left_the_game_plays_to_the_loss_and_says_nothing(self):
         """Left too few descriptors for PulseAudio's client library to reach a server, the
-        game plays silently, and nothing is written on standard error: not by the library, nor
-        by ALSA's plugin for it, which SDL's hot-plug thread for ALSA polls."""
+        game plays silently, trying its device again now and then, and nothing is written on
+        standard error: not by the library, nor by ALSA's plugin for it, which SDL's hot-plug
+        thread for ALSA polls, at any try."""
         silent = XGame(env={"SDL_AUDIODRIVER": "none"})
         own = len(os.listdir("/proc/%d/fd" % silent.game.pid))  # the game's, without sound
         silent.stop()
@@ -138,7 +185,6 @@ class Sounds(unittest.TestCase):
                 x.close_request()
                 self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
                 self.assertEqual(x.stderr(), "")
-
 
 if __name__ == "__main__":
     unittest.main()
