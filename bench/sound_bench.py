@@ -1,6 +1,7 @@
 """What the sound costs: the real game in Xvfb played by two players who never miss, with its
 sound going to a real PulseAudio (a null sink), first heard and then muted with M; then the
-same game, played alike, with no sound device at all; for the same time each. Prints the
+same game, played alike, with no sound device at all, and with a sound server that is not
+there, whose device it tries again now and then; for the same time each. Prints the
 game's CPU and the sound server's as % of one core, and the game's wake-ups a second (all its
 threads), and the latency the server reports for the game's stream. Beside them, the floor:
 PulseAudio's own player (pacat) playing silence at the latency the game asks for, and at the
@@ -76,16 +77,22 @@ def main():
         heard, latency, muted = played(holder, server, seconds, {}, then_muted=True)
         # A driver that is not there: SDL finds no sound device, and the game plays silent.
         (none,) = played(holder, server, seconds, {"SDL_AUDIODRIVER": "none"})
+        # A server that is not there: each try starts SDL's audio, PulseAudio's and ALSA's.
+        gone = {"PULSE_SERVER": "unix:" + os.path.join(server.folder, "gone")}
+        (retrying,) = played(holder, server, seconds, gone)
         # SDL asks for one buffer of 512 samples (10.7 ms); a blip may come 30 ms late at most.
         floors = [(ms, silence(holder, server, seconds, ms)) for ms in (11, 30)]
     finally:
         holder.doCleanups()
     for name, ((game, sound_server), wakes) in (("heard", heard), ("muted", muted),
-                                                 ("no device", none)):
+                                                 ("no device", none),
+                                                 ("no server", retrying)):
         print("sound %-10s game %.3f %% + sound server %.3f %% = %.3f %% of a core, %.1f"
               " wake-ups/s" % (name + ":", game, sound_server, game + sound_server, wakes))
-    print("sound cost: %.3f %% of a core heard, %.3f %% muted, beside no device"
-          % (sum(heard[0]) - sum(none[0]), sum(muted[0]) - sum(none[0])))
+    print("sound cost: %.3f %% of a core heard, %.3f %% muted, %.3f %% trying a server that is"
+          " not there, beside no device"
+          % (sum(heard[0]) - sum(none[0]), sum(muted[0]) - sum(none[0]),
+             sum(retrying[0]) - sum(none[0])))
     print("sound stream latency: %.1f ms as the server reports it while heard" % latency)
     for ms, (client, sound_server) in floors:
         print("sound floor at %d ms: pacat %.3f %% + sound server %.3f %% = %.3f %% of a core"
