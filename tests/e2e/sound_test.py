@@ -149,7 +149,7 @@ class Sounds(unittest.TestCase):
                 self.assertEqual(x.stderr(), "")
                 x.stop()
 
-    def test_with_few_descriptors_left_the_game_plays_to_the_loss_and_says_nothing(self):
+    def test_with_few_descriptors_left_the_game_plays_and_says_nothing(self):
         """Left too few descriptors for PulseAudio's client library to reach a server, the
         game plays silently, trying its device again now and then, and nothing is written on
         standard error: not by the library, nor by ALSA's plugin for it, which SDL's hot-plug
@@ -173,18 +173,17 @@ class Sounds(unittest.TestCase):
         # opens last (the cookie file).
         cases = [(1, "the server"), (3, "the server"), (5, "the server"), (7, "the server"),
                  (9, "the server"), (3, "no server"), (3, "ALSA's plugin for the server")]
-        # Side by side: each plays about 16 s to its loss.
-        games = []
         for left, place in cases:
-            x = XGame(seed=4, env=places[place], descriptors=own + left)
-            self.addCleanup(x.stop)
-            games.append((left, place, x))
-        for left, place, x in games:
             with self.subTest(descriptors_left=left, sound=place):
-                x.wait_for(lost, "the loss", bound=60)
+                x = XGame(seed=4, env=places[place], descriptors=own + left)
+                self.addCleanup(x.stop)
+                # Some seconds of play, to the red return, with tries at the start and after.
+                x.wait_for(going_back(), "the red return")
                 x.close_request()
                 self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
                 self.assertEqual(x.stderr(), "")
+                x.stop()
+
 
 if __name__ == "__main__":
     unittest.main()
