@@ -35,10 +35,13 @@ def cpu_seconds(pid):
 def wake_ups(pid):
     total = 0
     for status in glob.glob("/proc/%d/task/*/status" % pid):
-        with open(status) as f:
-            for line in f:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    total += int(line.split()[1])
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that has ended since it was listed, as SDL's audio threads do
     return total
 
 
