@@ -1,0 +1,293 @@
+"""The real program on GNOME's compositor, mutter, headless on a virtual monitor: the one
+compositor here that leaves the title bar to libdecor, which draws it on the game's side.
+Keys and the pointer come from mutter's remote-desktop session, pictures from its screen
+cast of the monitor; neither needs an X server."""
+
+import array
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from pictures import FIELD, check_fresh_game, field_differs, paused
+from wayland_test import crop, find_window, title_bar_height
+from xgame import FONT, ZERRIT, Screen, end, end_with_parent
+
+MONITOR = (1920, 1080)
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Debian's own python3, which has GLib's bindings, drives the remote-desktop session.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+# evdev's codes, which the remote-desktop session takes.
+KEY_LEFTSHIFT, KEY_LEFTALT, KEY_P, KEY_F4, BUTTON_LEFT = 42, 56, 25, 62, 272
+
+
+class Mutter:
+    """A session bus, pipewire and wireplumber for the screen cast, mutter on them, and the
+    game on mutter, each ended with the test."""
+
+    def __init__(self, test, seed=1, settings=None, xwayland=False, game=True):
+        self.processes = []
+        self.runtime = tempfile.mkdtemp(prefix="zerrit-mutter-")
+        os.chmod(self.runtime, 0o700)
+        test.addCleanup(self.stop)
+        self.env = {"PATH": os.environ["PATH"], "HOME": self.runtime,
+                    "XDG_RUNTIME_DIR": self.runtime,
+                    "XDG_CONFIG_HOME": os.path.join(self.runtime, "config"),
+                    "GSETTINGS_BACKEND": "memory"}
+        read_end, write_end = os.pipe()
+        self._start("dbus", ["dbus-daemon", "--session", "--nofork",
+                             "--print-address=%d" % write_end], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = pipe.readline().strip()
+        self._start("pipewire", ["pipewire"])
+        self._start("wireplumber", ["wireplumber"])
+        self.mutter = self._start("mutter", [
+            "mutter", "--headless", "--wayland", "--virtual-monitor", "%dx%d" % MONITOR,
+            "--wayland-display=zerrit"] + ([] if xwayland else ["--no-x11"]))
+        self.remote = self._start("remote", [SYSTEM_PYTHON, os.path.join(HERE, "mutter_remote.py"),
+                                             "Meta-0"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        line = self.remote.stdout.readline()
+        if not line.startswith("node "):
+            raise RuntimeError("mutter's screen cast did not start: " + self.logs())
+        self.node = line.split()[1]
+        # The session's first key makes its keyboard and is lost, and its first move makes its
+        # pointer: both before the game, which then finds them on the seat from the start.
+        self.key(KEY_LEFTSHIFT)
+        self.move(0, 0)
+        if xwayland:
+            self._find_xwayland()
+        if game:
+            self.start_game(seed, settings)
+
+    def _find_xwayland(self):
+        """The X display mutter's Xwayland serves, and the authorisation it wants, as a GNOME
+        session hands them to the programs it starts."""
+        deadline = time.monotonic() + 60
+        while True:
+            with open(os.path.join(self.runtime, "mutter.log")) as log:
+                found = re.search(r"Using public X11 display (:\d+)", log.read())
+            auth = [name for name in os.listdir(self.runtime)
+                    if name.startswith(".mutter-Xwaylandauth.")]
+            if found and auth:
+                self.env.update(DISPLAY=found.group(1),
+                                XAUTHORITY=os.path.join(self.runtime, auth[0]))
+                if subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True,
+                                  timeout=20).returncode == 0:
+                    return
+            if time.monotonic() > deadline:
+                raise RuntimeError("mutter's Xwayland did not start: " + self.logs())
+            time.sleep(0.1)
+
+    def x_windows(self, name):
+        """The windows of Xwayland's tree that name names."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                              text=True, timeout=20, check=True).stdout
+        return [line for line in tree.splitlines() if '"%s"' % name in line]
+
+    def start_game(self, seed=1, settings=None):
+        self.folder = tempfile.mkdtemp(prefix="zerrit-e2e-", dir=self.runtime)
+        os.symlink(FONT, os.path.join(self.folder, "SigmaFive.otf"))
+        self.games = getattr(self, "games", 0) + 1
+        game_env = dict(os.environ)
+        for name in ("DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER", "XDG_SESSION_TYPE"):
+            game_env.pop(name, None)
+        game_env.update(self.env)
+        game_env.update(WAYLAND_DISPLAY="zerrit", ZERRIT_SEED=str(seed), **(settings or {}))
+        self.stderr_path = os.path.join(self.runtime, "game-stderr-%d.txt" % self.games)
+        with open(self.stderr_path, "w") as err:
+            self.game = self._start("game", [ZERRIT], cwd=self.folder, env=game_env,
+                                    stdout=subprocess.DEVNULL, stderr=err)
+        screen = self.wait_for_screen(lambda s: self.game.poll() is not None or find_window(s),
+                                      "the game's window on mutter", bound=60)
+        if self.game.poll() is not None:
+            raise RuntimeError("zerrit ended with %s: %s" % (self.game.returncode, self.stderr()))
+        self.window = find_window(screen)
+
+    def _start(self, name, command, env=None, **options):
+        log = open(os.path.join(self.runtime, name + ".log"), "w")
+        options.setdefault("stdout", log)
+        options.setdefault("stderr", log)
+        process = subprocess.Popen(command, env=env or self.env, stdin=options.pop(
+            "stdin", subprocess.DEVNULL), preexec_fn=lambda: end_with_parent(signal.SIGKILL),
+                                   **options)
+        log.close()
+        self.processes.append(process)
+        return process
+
+    def logs(self):
+        found = []
+        for name in sorted(os.listdir(self.runtime)):
+            if name.endswith(".log"):
+                with open(os.path.join(self.runtime, name)) as f:
+                    found.append("%s: %s" % (name, f.read()[-1500:]))
+        return "\n".join(found)
+
+    def _tell(self, line):
+        self.remote.stdin.write(line + "\n")
+        self.remote.stdin.flush()
+        if self.remote.stdout.readline().strip() != "ok":
+            raise RuntimeError("the remote-desktop session gave up on %r: %s" % (line, self.logs()))
+
+    def key(self, code, action="press and release"):
+        if action != "release":
+            self._tell("key %d 1" % code)
+        if action != "press":
+            self._tell("key %d 0" % code)
+
+    def move(self, x, y):
+        self._tell("move %d %d" % (x, y))
+
+    def button(self, pressed):
+        self._tell("button %d %d" % (BUTTON_LEFT, pressed))
+
+    def drag(self, start, end, done, what):
+        """The left button pressed at start, the pointer moved to end, and the button released
+        once the screen shows done. The compositor takes on a move or resize only once the
+        game has asked it to, after the press: till then the pointer moves again each time."""
+        self.move(*start)
+        self.button(True)
+        def again():
+            self.move(end[0] + 1, end[1])
+            self.move(*end)
+        try:
+            self.wait_for_screen(done, what, before=again)
+        finally:
+            self.button(False)
+
+    def screen(self):
+        """The whole monitor, as mutter last composited it."""
+        path = os.path.join(self.runtime, "screen.raw")
+        subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=" + self.node,
+                        "num-buffers=1", "!", "videoconvert", "!",
+                        "video/x-raw,format=BGRx", "!", "filesink", "location=" + path],
+                       env=self.env, check=True, timeout=30, capture_output=True)
+        values = array.array("I")
+        with open(path, "rb") as f:
+            values.frombytes(f.read())
+        if len(values) != MONITOR[0] * MONITOR[1]:
+            raise RuntimeError("a screen cast frame of %d pixels" % len(values))
+        return Screen(MONITOR[0], MONITOR[1], [v & 0xFFFFFF for v in values])
+
+    def wait_for_screen(self, condition, what, bound=20.0, before=lambda: None):
+        deadline = time.monotonic() + bound
+        while True:
+            before()
+            screen = self.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError("%s did not happen; last capture saved at %s"
+                                     % (what, screen.save("failed-" + what.replace(" ", "-"))))
+
+    def wait_for(self, condition, what, bound=20.0):
+        """Waits for the game's picture, wherever its window is now, to meet condition."""
+        def met(screen):
+            window = find_window(screen)
+            return window and window[2:] == (1280, 720) and condition(crop(screen, window[:2]))
+        return crop(*self._located(self.wait_for_screen(met, what, bound)))
+
+    @staticmethod
+    def _located(screen):
+        return screen, find_window(screen)[:2]
+
+    def end_game(self):
+        end(self.game, signal.SIGTERM)
+        self.wait_for_screen(lambda s: find_window(s) is None, "the game's window gone")
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def stop(self):
+        # The game first, then what it stands on, the bus last.
+        for process in reversed(self.processes):
+            end(process, signal.SIGTERM)
+            for pipe in (process.stdin, process.stdout):
+                if pipe:
+                    pipe.close()
+        subprocess.run(["rm", "-rf", self.runtime], check=False)
+
+
+def greys(screen, row, x0, w):
+    """How many of a row's pixels are near grey, as libdecor's title bar is, and the desktop
+    behind the windows (blue) is not."""
+    return sum(1 for x in range(x0, x0 + w)
+               if max(screen.at(x, row)) - min(screen.at(x, row)) <= 8)
+
+
+class OnMutter(unittest.TestCase):
+    def test_the_first_frame_on_mutter_is_the_one_on_x11(self):
+        m = Mutter(self)
+        check_fresh_game(self, crop(m.screen(), m.window[:2]), "mutter-first-frame", 320, 320)
+
+    def test_libdecor_draws_the_title_bar_and_without_its_plugin_the_game_says_so(self):
+        empty = tempfile.mkdtemp(prefix="zerrit-no-plugins-")
+        self.addCleanup(os.rmdir, empty)
+        for settings, drawn in (({}, True), ({"LIBDECOR_PLUGIN_DIR": empty}, False)):
+            with self.subTest(settings=settings):
+                m = Mutter(self, settings=settings)
+                screen = m.screen()
+                x, y, w, _ = m.window
+                # A row in the middle of where the title bar goes: 24 rows of it, or none.
+                grey = greys(screen, y - 12, x, w)
+                where = screen.save("mutter-title-bar-%s" % drawn)
+                if drawn:
+                    self.assertGreater(grey, w * 3 // 4, "libdecor's title bar: " + where)
+                    self.assertGreater(title_bar_height(screen, m.window) or 0, 20, where)
+                    self.assertEqual(m.stderr(), "")
+                else:
+                    self.assertEqual(grey, 0, "no title bar: " + where)
+                    self.assertEqual(m.stderr().splitlines(), [
+                        "zerrit: the window has no title bar or close button here: Debian's "
+                        "libdecor-0-plugin-1-cairo draws them"])
+                m.stop()
+
+    def test_alt_f4_ends_the_game_with_status_0(self):
+        m = Mutter(self)
+        m.key(KEY_LEFTALT, "press")
+        m.key(KEY_F4)
+        m.key(KEY_LEFTALT, "release")
+        self.assertEqual(m.game.wait(timeout=20), 0, m.stderr())
+        self.assertEqual(m.stderr(), "")
+
+    def check_plays_on(self, m, what):
+        picture = m.wait_for(lambda p: True, what)
+        self.assertFalse(paused(picture), "%s paused the game: %s" % (what, picture.save(what)))
+        m.wait_for(lambda p: not paused(p) and field_differs(picture, p, FIELD),
+                   "play going on after " + what, bound=5)
+
+    # mutter takes the keyboard for as long as it moves or resizes a window, which the game
+    # takes today for the player going elsewhere.
+    @unittest.expectedFailure
+    def test_a_title_bar_drag_moves_the_window_and_leaves_the_game_playing(self):
+        m = Mutter(self, seed=4)
+        x, y, w, _ = m.window
+        start = (x + w // 4, y - 12)
+        m.drag(start, (start[0] + 160, start[1] + 90),
+               lambda s: (find_window(s) or (0, 0))[:2] == (x + 160, y + 90),
+               "the window moved with the pointer")
+        self.check_plays_on(m, "the drag")
+
+    @unittest.expectedFailure
+    def test_a_border_resize_and_back_leaves_the_game_playing(self):
+        m = Mutter(self, seed=4)
+        x, y, w, h = m.window
+        # Just outside the bottom right corner: libdecor's border, which resizes both ways.
+        corner = (x + w + 3, y + h + 3)
+        smaller = (corner[0] - 320, corner[1] - 180)
+        m.drag(corner, smaller,
+               lambda s: (find_window(s) or (0, 0, 0, 0))[2:] == (w - 320, h - 180),
+               "the window resized smaller with the pointer")
+        m.drag(smaller, corner, lambda s: (find_window(s) or (0, 0, 0, 0))[2:] == (w, h),
+               "the window resized back with the pointer")
+        self.check_plays_on(m, "the resizes")
+
+
+if __name__ == "__main__":
+    unittest.main()
