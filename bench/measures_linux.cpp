@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "measures.h"
 
@@ -50,16 +52,24 @@ double cpu_seconds_of(const std::string& pid) {
   return total;
 }
 
-// The display server the game's window lives on: the one ZERRIT_BENCH_SERVER_PID names (a
-// Wayland compositor, say), or the X server by its lock file; empty without one.
-std::string display_server_pid() {
-  if (const char* named = std::getenv("ZERRIT_BENCH_SERVER_PID")) return named;
+// The display server the game's window lives on: the processes ZERRIT_BENCH_SERVER_PID names,
+// by their ids with commas between (a Wayland compositor, and the Xwayland it runs), or the X
+// server by its lock file; none without one.
+std::vector<std::string> display_server_pids() {
+  std::vector<std::string> pids;
+  if (const char* named = std::getenv("ZERRIT_BENCH_SERVER_PID")) {
+    std::istringstream list(named);
+    for (std::string pid; std::getline(list, pid, ',');) {
+      if (!pid.empty()) pids.push_back(pid);
+    }
+    return pids;
+  }
   const char* display = std::getenv("DISPLAY");
-  if (!display || display[0] != ':') return "";
+  if (!display || display[0] != ':') return pids;
   std::ifstream lock(std::string("/tmp/.X") + std::to_string(std::atoi(display + 1)) + "-lock");
   std::string pid;
-  lock >> pid;
-  return pid;
+  if (lock >> pid) pids.push_back(pid);
+  return pids;
 }
 
 double seconds(clockid_t clock) {
@@ -83,9 +93,10 @@ double thread_cpu_ms() {
 }
 
 std::optional<double> display_server_cpu_seconds() {
-  static const std::string pid = display_server_pid();
-  if (pid.empty()) return 0.0;
-  return cpu_seconds_of(pid);
+  static const std::vector<std::string> pids = display_server_pids();
+  double total = 0;
+  for (const std::string& pid : pids) total += cpu_seconds_of(pid);
+  return total;
 }
 
 double peak_resident_mib() {
