@@ -196,6 +196,10 @@ class Mutter:
     def _located(screen):
         return screen, find_window(screen)[:2]
 
+    def picture(self):
+        screen = self.screen()
+        return crop(screen, find_window(screen)[:2])
+
     def end_game(self):
         end(self.game, signal.SIGTERM)
         self.wait_for_screen(lambda s: find_window(s) is None, "the game's window gone")
@@ -224,7 +228,7 @@ def greys(screen, row, x0, w):
 class OnMutter(unittest.TestCase):
     def test_the_first_frame_on_mutter_is_the_one_on_x11(self):
         m = Mutter(self)
-        check_fresh_game(self, crop(m.screen(), m.window[:2]), "mutter-first-frame", 320, 320)
+        check_fresh_game(self, m.picture(), "mutter-first-frame", 320, 320)
 
     def test_libdecor_draws_the_title_bar_and_without_its_plugin_the_game_says_so(self):
         empty = tempfile.mkdtemp(prefix="zerrit-no-plugins-")
@@ -247,6 +251,27 @@ class OnMutter(unittest.TestCase):
                         "zerrit: the window has no title bar or close button here: Debian's "
                         "libdecor-0-plugin-1-cairo draws them"])
                 m.stop()
+
+    def test_with_both_displays_a_wayland_desktop_gets_its_xwayland(self):
+        """GNOME's session gives the game DISPLAY, for its Xwayland, as well as WAYLAND_DISPLAY:
+        the game takes Xwayland, which costs mutter less, and the native window where the
+        player asks for it or where Xwayland refuses the game."""
+        m = Mutter(self, xwayland=True, game=False)
+        wayland = {"XDG_SESSION_TYPE": "wayland"}
+        for settings, road in ((wayland, "x11"),
+                               ({}, "x11"),
+                               (dict(wayland, SDL_VIDEODRIVER="wayland"), "wayland"),
+                               (dict(wayland, XAUTHORITY=os.devnull), "wayland")):
+            with self.subTest(settings=settings):
+                m.start_game(settings=settings)
+                try:
+                    on_x11 = m.x_windows("Zerrit")
+                    self.assertEqual("x11" if on_x11 else "wayland", road, on_x11)
+                    check_fresh_game(self, m.picture(), "mutter-road-%s" % road, 320, 320)
+                    if "XAUTHORITY" not in settings:
+                        self.assertEqual(m.stderr(), "")
+                finally:
+                    m.end_game()
 
     def test_alt_f4_ends_the_game_with_status_0(self):
         m = Mutter(self)
