@@ -61,6 +61,10 @@ void start_video() {
   // SDL would otherwise fall back to a driver that shows nothing and play on unseen. Wayland
   // is only tried where libwayland can find its socket without complaining on stderr: in the
   // runtime folder, or at the whole path WAYLAND_DISPLAY names.
+  // A Wayland desktop's DISPLAY names its Xwayland, which the game takes too: measured on
+  // GNOME's and KDE's compositors, their Xwayland costs no more in play than their native
+  // window, and less with the picture standing still, and their window manager draws the
+  // title bar. SDL_VIDEODRIVER=wayland takes the native window.
   std::string tried;
   if (is_set("DISPLAY")) {
     if (x_server.takes_connections && start_video_on("x11")) return;
