@@ -24,12 +24,13 @@ def call(bus, path, interface, method, arguments=None, reply=None):
 def main():
     connector = sys.argv[1]
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    # mutter takes its names on the bus once it has started: wait for it to.
-    owned = []
-    Gio.bus_watch_name_on_connection(bus, MUTTER + ".ScreenCast", Gio.BusNameWatcherFlags.NONE,
-                                     lambda *_: owned.append(True), None)
+    # mutter takes its names on the bus one by one once it has started: wait for both.
+    owned = set()
+    for name in ("RemoteDesktop", "ScreenCast"):
+        Gio.bus_watch_name_on_connection(bus, MUTTER + "." + name, Gio.BusNameWatcherFlags.NONE,
+                                         lambda _, owner, *rest: owned.add(owner), None)
     context = GLib.MainContext.default()
-    while not owned:
+    while len(owned) < 2:
         context.iteration(True)
     desktop = call(bus, "/org/gnome/Mutter/RemoteDesktop", "RemoteDesktop", "CreateSession",
                    None, "(o)").unpack()[0]
