@@ -307,8 +307,8 @@ class OnMutter(unittest.TestCase):
         m.wait_for(lambda p: not paused(p) and field_differs(picture, p, FIELD),
                    "play going on after " + what, bound=5)
 
-    # mutter takes the keyboard for as long as it moves or resizes a window, which the game
-    # takes today for the player going elsewhere.
+    # mutter takes the keyboard for as long as it moves a window, with no configure to give
+    # it back, which the game takes today for the player going elsewhere.
     @unittest.expectedFailure
     def test_a_title_bar_drag_moves_the_window_and_leaves_the_game_playing(self):
         m = Mutter(self, seed=4, settled=True)
@@ -319,7 +319,8 @@ class OnMutter(unittest.TestCase):
                "the window moved with the pointer")
         self.check_plays_on(m, "the drag")
 
-    @unittest.expectedFailure
+    # mutter takes the keyboard for a resize too, but each step of it brings a configure of
+    # the still active window, which SDL tells as the keyboard given back: the game plays on.
     def test_a_border_resize_and_back_leaves_the_game_playing(self):
         m = Mutter(self, seed=4, settled=True)
         x, y, w, h = m.window
