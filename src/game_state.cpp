@@ -1,6 +1,24 @@
 #include "game_state.h"
 
+#include <cstdint>
+
 namespace zerrit {
+
+int uniform_between(RandomSource& random, int lowest, int highest) {
+  const auto range = static_cast<std::uint32_t>(highest) - static_cast<std::uint32_t>(lowest) + 1;
+  auto product = std::uint64_t{static_cast<std::uint32_t>(random())} * range;
+  auto low = static_cast<std::uint32_t>(product);
+  if (low < range) {
+    // The few products that would favour some numbers are drawn again.
+    const std::uint32_t threshold = -range % range;
+    while (low < threshold) {
+      product = std::uint64_t{static_cast<std::uint32_t>(random())} * range;
+      low = static_cast<std::uint32_t>(product);
+    }
+  }
+  return static_cast<int>(static_cast<std::uint32_t>(lowest) +
+                          static_cast<std::uint32_t>(product >> 32));
+}
 
 GameState::GameState(RandomSource::result_type seed, Uint32 format)
     : GameState(seed, RandomDraw{}, format) {}

@@ -56,6 +56,12 @@ using RandomSource = std::mt19937;
 // Chooses a whole number from lowest to highest, both included; tests inject their own.
 using RandomDraw = std::function<int(int lowest, int highest)>;
 
+// Uniform over lowest ... highest, both included, by the same steps on every system: a seed
+// gives the same game in every build, where std::uniform_int_distribution differs from one
+// standard library to another. The steps are GCC's (Lemire's multiply and shift), so a seed
+// keeps the game it gave before.
+int uniform_between(RandomSource& random, int lowest, int highest);
+
 struct GameState {
   explicit GameState(RandomSource::result_type seed, Uint32 pixel_format = kDefaultPixelFormat);
   explicit GameState(RandomDraw draw, Uint32 pixel_format = kDefaultPixelFormat);
@@ -66,7 +72,7 @@ struct GameState {
   // Uniform over lowest ... highest, both included.
   int random_between(int lowest, int highest) {
     if (draw) return draw(lowest, highest);
-    return std::uniform_int_distribution<int>{lowest, highest}(random);
+    return uniform_between(random, lowest, highest);
   }
 
   RandomSource random;

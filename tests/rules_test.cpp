@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -452,6 +453,27 @@ TEST(Session, SeededPlayReachesLevelTwoLosesRestartsAndRepeatsExactly) {
   EXPECT_GE(lost_a, 2) << "a second ball nobody follows should lose games";
   EXPECT_GE(a.highscore, 11);
   EXPECT_LE(a.level, 2);
+}
+
+// A seed gives one game on every system: the draw is the same wherever it is built (the
+// browser's library distributes otherwise), and that of GCC's library, where the tests run.
+TEST(RandomDraws, TheSameNumbersAsGccsDistributionForEveryRangeTheGameDraws) {
+  const std::vector<std::pair<int, int>> ranges = {{120, 600}, {100, 620}, {0, 0},
+                                                   {-5, 5},    {0, 1},     {1, 1 << 30}};
+  for (const auto& [lowest, highest] : ranges) {
+    RandomSource ours(7), theirs(7);
+    std::vector<int> drawn, expected;
+    for (int i = 0; i < 5000; ++i) {
+      drawn.push_back(uniform_between(ours, lowest, highest));
+      const int number = uniform_between(ours, lowest, highest);
+      EXPECT_GE(number, lowest);
+      EXPECT_LE(number, highest);
+      drawn.push_back(number);
+      expected.push_back(std::uniform_int_distribution<int>{lowest, highest}(theirs));
+      expected.push_back(std::uniform_int_distribution<int>{lowest, highest}(theirs));
+    }
+    EXPECT_EQ(drawn, expected) << lowest << " ... " << highest;
+  }
 }
 
 }  // namespace
