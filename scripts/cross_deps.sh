@@ -2,7 +2,7 @@
 # cross-build exist and sets DEPS_PREFIX to them, and DEPS_TOOLCHAIN to the CMake toolchain
 # file that finds them. They are built once from Debian's source packages of the versions the
 # Linux build uses, and kept in a cache outside the clone.
-# Targets: windows (x86_64-w64-mingw32).
+# Targets: windows (x86_64-w64-mingw32), web (WebAssembly, through Debian's emscripten).
 # shellcheck shell=bash
 
 CROSS_DEPS_SCRIPT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
@@ -13,13 +13,28 @@ CROSS_DEPS_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libfreetype-dev libharfbuzz
 CROSS_DEPS_TOOLS=(cmake ninja-build dpkg-dev)
 
 # Per target: a name for the cache, its Debian packages, its toolchain file, how to run CMake,
-# and any flags of its own for SDL2.
+# any flags of its own for SDL2, and the function that builds the four libraries.
 _cross_deps_target_windows() {
   CD_NAME=windows-x64
   CD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
   CD_TOOLCHAIN="$CROSS_DEPS_ROOT/cmake/x86_64-w64-mingw32.cmake"
   CD_CMAKE=(cmake)
   CD_SDL_FLAGS=()
+  CD_LIBRARIES=_cross_deps_libraries_cmake
+  CD_HELPERS=()
+}
+
+# SDL's own build spends minutes in trial links with emcc; its sources are compiled directly
+# against the configuration SDL keeps for emscripten instead, and SDL_ttf's and HarfBuzz's
+# single files so too. FreeType's CMake asks little.
+_cross_deps_target_web() {
+  CD_NAME=web-wasm
+  CD_PACKAGES=(emscripten)
+  CD_TOOLCHAIN="$CROSS_DEPS_ROOT/cmake/emscripten.cmake"
+  CD_CMAKE=(cmake)
+  CD_SDL_FLAGS=()
+  CD_LIBRARIES=_cross_deps_libraries_web
+  CD_HELPERS=(_cross_deps_compile _cross_deps_package)
 }
 
 cross_deps() {
@@ -40,8 +55,8 @@ cross_deps() {
     # The Debian revision counts: a security fix changes the library.
     key+="-${names[$i]}-$version"
   done
-  # A change to how the libraries are built is a miss too.
-  key+="-$(cat "$CROSS_DEPS_SCRIPT" "$CD_TOOLCHAIN" | sha256sum | cut -c1-8)"
+  # A change to how the libraries are built is a miss too; another target's changes are not.
+  key+="-$(_cross_deps_recipe "$target" | sha256sum | cut -c1-8)"
   # shellcheck disable=SC2034 # for the scripts that source this one
   DEPS_PREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zerrit/deps/$key"
   # shellcheck disable=SC2034
@@ -52,6 +67,13 @@ cross_deps() {
   echo "Building the $target libraries (a few minutes, once) into $DEPS_PREFIX"
   # Its own process, so that its errexit and traps hold however cross_deps is called.
   bash "$CROSS_DEPS_SCRIPT" build "$target" "$DEPS_PREFIX" "${sources[@]}"
+}
+
+# What the libraries of a target are built by: the functions that build them, and its toolchain.
+_cross_deps_recipe() {
+  declare -f _cross_deps_build _cross_deps_cmake _cross_deps_unpacked "_cross_deps_target_$1" \
+    "$CD_LIBRARIES" "${CD_HELPERS[@]}"
+  cat "$CD_TOOLCHAIN"
 }
 
 # Makes Debian's source packages of the given package=version visible to apt-get source.
@@ -118,6 +140,32 @@ _cross_deps_build() {
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-ffile-prefix-map=$tmp/src/="
     -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$tmp/src/=")
   CD_STAGE="$stage"
+  "$CD_LIBRARIES" "$sdl" "$ttf" "$ft" "$hb" "$tmp"
+
+  local done="$stage$prefix"
+  mkdir -p "$done/licenses"
+  cp "$sdl/LICENSE.txt" "$done/licenses/SDL2.txt"
+  cp "$ttf/LICENSE.txt" "$done/licenses/SDL2_ttf.txt"
+  # FreeType is under the FTL or the GPLv2; the FTL is the one that suits a game.
+  cp "$ft/docs/FTL.TXT" "$done/licenses/FreeType.txt"
+  cp "$hb/COPYING" "$done/licenses/HarfBuzz.txt"
+  # sdl2-config would give the flags of the machine it runs on, not the target's.
+  rm -f "$done/bin/sdl2-config"
+  [ ! -d "$done/bin" ] || rmdir --ignore-fail-on-non-empty "$done/bin"
+  # HarfBuzz's CMake package names FreeType where it found it, in the staging folder.
+  { grep -rlIF "$stage" "$done" || true; } | xargs -r sed -i "s|$stage||g"
+  if grep -rlIF "$tmp" "$done" >>"$CD_LOG"; then
+    echo "The build folder's path is left in the files above" >>"$CD_LOG"
+    return 1
+  fi
+  printf '%s\n' "$@" >"$done/.complete"
+  mv -T "$done" "$prefix"
+}
+
+# The four libraries through their own CMake builds: SDL2, SDL2_ttf, FreeType and HarfBuzz
+# sources, then the temporary folder.
+_cross_deps_libraries_cmake() {
+  local sdl="$1" ttf="$2" ft="$3" hb="$4" tmp="$5"
   _cross_deps_cmake "$ft" "$tmp/build-freetype" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
@@ -130,25 +178,89 @@ _cross_deps_build() {
     -DSDL_TESTS=OFF -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF "${CD_SDL_FLAGS[@]}"
   _cross_deps_cmake "$ttf" "$tmp/build-sdl2-ttf" \
     -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
+}
 
-  local done="$stage$prefix"
-  mkdir -p "$done/licenses"
-  cp "$sdl/LICENSE.txt" "$done/licenses/SDL2.txt"
-  cp "$ttf/LICENSE.txt" "$done/licenses/SDL2_ttf.txt"
-  # FreeType is under the FTL or the GPLv2; the FTL is the one that suits a game.
-  cp "$ft/docs/FTL.TXT" "$done/licenses/FreeType.txt"
-  cp "$hb/COPYING" "$done/licenses/HarfBuzz.txt"
-  # sdl2-config would give the flags of the machine it runs on, not the target's.
-  rm -f "$done/bin/sdl2-config"
-  rmdir --ignore-fail-on-non-empty "$done/bin"
-  # HarfBuzz's CMake package names FreeType where it found it, in the staging folder.
-  grep -rlIF "$stage" "$done" | xargs -r sed -i "s|$stage||g"
-  if grep -rlIF "$tmp" "$done" >>"$CD_LOG"; then
-    echo "The build folder's path is left in the files above" >>"$CD_LOG"
-    return 1
-  fi
-  printf '%s\n' "$@" >"$done/.complete"
-  mv -T "$done" "$prefix"
+# For the browser: FreeType through its CMake, the others compiled file by file into static
+# libraries, each with a CMake package of the targets the game links.
+_cross_deps_libraries_web() {
+  local sdl="$1" ttf="$2" ft="$3" hb="$4" tmp="$5"
+  local done="$CD_STAGE$prefix" sources
+  _cross_deps_cmake "$ft" "$tmp/build-freetype" \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  local ft_include="$done/include/freetype2"
+  {
+    # Every subsystem SDL_config_emscripten.h turns on, and the generic parts of each.
+    sources=("$sdl"/src/*.c)
+    local part
+    for part in atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file \
+      filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten libm \
+      loadso/dlopen locale locale/emscripten misc misc/emscripten power power/emscripten render \
+      render/software render/opengles2 sensor sensor/dummy stdlib thread thread/generic timer timer/unix video \
+      video/yuv2rgb video/emscripten; do
+      sources+=("$sdl/src/$part"/*.c)
+    done
+    _cross_deps_compile "$tmp/build-sdl2" "$done/lib/libSDL2.a" "${sources[@]}" -- \
+      -I"$sdl/include"
+    mkdir -p "$done/include/SDL2"
+    cp "$sdl"/include/*.h "$done/include/SDL2/"
+    _cross_deps_package SDL2 SDL2 "" "include/SDL2"
+
+    # Shaping through FreeType's fonts alone, as SDL2_ttf uses it.
+    _cross_deps_compile "$tmp/build-harfbuzz" "$done/lib/libharfbuzz.a" "$hb/src/harfbuzz.cc" -- \
+      -std=c++11 -fno-exceptions -fno-rtti -DHAVE_FREETYPE=1 -DHAVE_FT_GET_VAR_BLEND_COORDINATES=1 \
+      -DHAVE_FT_SET_VAR_BLEND_COORDINATES=1 -DHAVE_FT_DONE_MM_VAR=1 -DHAVE_FT_GET_TRANSFORM=1 \
+      -I"$ft_include"
+    mkdir -p "$done/include/harfbuzz"
+    cp "$hb"/src/hb.h "$hb"/src/hb-*.h "$done/include/harfbuzz/"
+
+    _cross_deps_compile "$tmp/build-sdl2-ttf" "$done/lib/libSDL2_ttf.a" "$ttf/SDL_ttf.c" -- \
+      -DTTF_USE_HARFBUZZ=1 -I"$sdl/include" -I"$ft_include" -I"$done/include/harfbuzz"
+    cp "$ttf/SDL_ttf.h" "$done/include/SDL2/"
+    # As SDL2_ttf's own static package: the -static target alone, SDL2 not in its interface.
+    _cross_deps_package SDL2_ttf SDL2_ttf "libfreetype.a;libharfbuzz.a" "include/SDL2"
+  } >>"$CD_LOG" 2>&1
+}
+
+# Compiles C or C++ files with emcc, all at once, into one static library: build folder,
+# library, sources, then -- and the flags.
+_cross_deps_compile() {
+  local build="$1" library="$2" sources=() flags=()
+  shift 2
+  while [ "$1" != -- ]; do sources+=("$1"); shift; done
+  shift
+  flags=(-O2 -ffile-prefix-map="$tmp/src/=" "$@")
+  mkdir -p "$build" "$(dirname "$library")"
+  echo "== $build: ${#sources[@]} files"
+  local source objects=()
+  for source in "${sources[@]}"; do objects+=("$build/$(basename "${source%.*}").o"); done
+  # Names are unique within each library's list.
+  printf '%s\n' "${sources[@]}" |
+    xargs -P "$(nproc)" -I{} sh -c \
+      'source="$0" build="$1"; shift; exec emcc "$@" -c "$source" -o "$build/$(basename "${source%.*}").o"' \
+      {} "$build" "${flags[@]}"
+  rm -f "$library"
+  emar rcs "$library" "${objects[@]}"
+}
+
+# Writes a CMake package for a library made here: package and library name, the libraries it
+# needs beside it (in lib), and its include folder.
+_cross_deps_package() {
+  local name="$1" library="$2" needs="$3" include="$4" folder="$CD_STAGE$prefix/lib/cmake/$1"
+  mkdir -p "$folder"
+  local target="$name::$name-static" needed="" each
+  for each in ${needs//;/ }; do needed+="\${_zerrit_lib}/$each;"; done
+  cat >"$folder/${name}Config.cmake" <<CONFIG
+# Made by zerrit's cross_deps.sh for the browser build.
+get_filename_component(_zerrit_lib "\${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+if(NOT TARGET $target)
+  add_library($target STATIC IMPORTED)
+  set_target_properties($target PROPERTIES
+    IMPORTED_LOCATION "\${_zerrit_lib}/lib$library.a"
+    INTERFACE_INCLUDE_DIRECTORIES "\${_zerrit_lib}/../$include"
+    INTERFACE_LINK_LIBRARIES "$needed")
+endif()
+CONFIG
 }
 
 # The one folder apt-get source unpacked for a package.

@@ -56,3 +56,16 @@ windows_tree() {
   shift
   build_tree "$folder" -DCMAKE_TOOLCHAIN_FILE="$DEPS_TOOLCHAIN" -DZERRIT_DEPS_PREFIX="$DEPS_PREFIX" "$@"
 }
+
+# The browser build's own needs, beside those cross_deps installs: the font it ships and the
+# single page's maker.
+WEB_PACKAGES=(cmake ninja-build fonts-dejavu-core python3)
+
+# Configures and builds the browser's tree with the libraries cross_deps made: folder, then
+# extra CMake arguments.
+web_tree() {
+  local folder="$1"
+  shift
+  build_tree "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$DEPS_TOOLCHAIN" \
+    -DZERRIT_DEPS_PREFIX="$DEPS_PREFIX" -DZERRIT_TESTS=OFF -DZERRIT_BENCH=OFF "$@"
+}

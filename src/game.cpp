@@ -117,7 +117,8 @@ SdlSession::~SdlSession() {
 Game::Game(const GameOptions& options)
     : window(open_window()),
       presenter(window.get(), options.update_window),
-      clock(options.frame_cap, options.now ? options.now : FrameClock::Clock::now, options.sleep),
+      clock(platform::clock_cap(options.frame_cap),
+            options.now ? options.now : FrameClock::Clock::now, options.sleep),
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
@@ -217,7 +218,10 @@ void Game::handle(const SDL_Event& event) {
 int run_game(const GameOptions& options, std::ostream& errors) {
   try {
     Game game(options);
-    while (game.running()) game.run_frame();
+    platform::run_frames(kFrameCap, [&game] {
+      game.run_frame();
+      return game.running();
+    });
     platform::play_has_ended();
     // SDL tells a display that went away as a close request.
     if (const std::string lost = game.presenter.lost_connection(); !lost.empty()) {

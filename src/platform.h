@@ -1,11 +1,13 @@
 // The few things that differ from one operating system to another, each behind one call:
-// a POSIX file and a Windows file fill them, and CMake builds the one for the system.
+// a POSIX file, a Windows file and a browser's file fill them, and CMake builds the one for
+// the system.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace zerrit::platform {
@@ -33,6 +35,16 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as);
 
 // Sleeps until the steady clock reaches deadline, however often the sleep is interrupted.
 void sleep_until(std::chrono::steady_clock::time_point deadline);
+
+// Runs the frame loop: `frame` runs one frame and says whether the game goes on. On the
+// desktop it is the program's own loop, which the frame clock paces, until the game ends; in a
+// browser the page's display frames drive it, each running as many frames as real time owes
+// at `frames_per_second`, and it never returns.
+void run_frames(int frames_per_second, const std::function<bool()>& frame);
+
+// The cap the frame clock waits for: the one asked for where the program's own loop sleeps,
+// 0 where the system paces the frames (a browser's display) and the clock only measures.
+int clock_cap(int asked);
 
 // Asks the system to wake this thread as close to its deadlines as it can.
 void use_precise_timers();

@@ -137,6 +137,15 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
+void run_frames(int, const std::function<bool()>& frame) {
+  while (frame()) {
+  }
+}
+
+int clock_cap(int asked) {
+  return asked;
+}
+
 void use_precise_timers() {
   // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

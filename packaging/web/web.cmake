@@ -1,0 +1,58 @@
+# Included by the top-level CMakeLists.txt for the browser, after the game's targets: the
+# browser's platform and road, zerrit.js with zerrit.wasm, the folder a static web host serves
+# (index.html, the game, its font, the licences), the same as a zip, and zerrit.html with all of
+# it inside, which plays when opened from a disk (a file:// page cannot fetch the .wasm).
+target_sources(zerrit_core PRIVATE
+  src/platform_web.cpp
+  src/roads_web.cpp
+  src/road_canvas.cpp
+  src/sound_libraries_none.cpp
+  src/window_system_default.cpp)
+# The static SDL2_ttf exports only its -static target, without SDL2 in its interface.
+target_link_libraries(zerrit_core PUBLIC SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static)
+# The game reports a failure at start-up by an exception, which emscripten only catches when
+# asked to.
+target_compile_options(zerrit_core PUBLIC -fexceptions)
+
+set(ZERRIT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web)
+# Given as a file: CMake's Ninja generator would mangle the $ of the names.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']\n")
+set(ZERRIT_WEB_LINK_OPTIONS
+  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']"
+  "@${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt"
+  --js-library ${ZERRIT_WEB_DIR}/library.js -lGL)
+target_link_options(zerrit PRIVATE ${ZERRIT_WEB_LINK_OPTIONS})
+set_target_properties(zerrit PROPERTIES SUFFIX .js LINK_DEPENDS ${ZERRIT_WEB_DIR}/library.js)
+
+# The same game with its .wasm inside its .js, for the single page.
+add_executable(zerrit_single src/main.cpp)
+target_link_libraries(zerrit_single PRIVATE zerrit_core)
+target_link_options(zerrit_single PRIVATE ${ZERRIT_WEB_LINK_OPTIONS} -sSINGLE_FILE=1)
+set_target_properties(zerrit_single PROPERTIES SUFFIX .js LINK_DEPENDS ${ZERRIT_WEB_DIR}/library.js)
+
+set(ZERRIT_WEB_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/zerrit-${PROJECT_VERSION}-web)
+set(ZERRIT_WEB_ZIP ${ZERRIT_WEB_FOLDER}.zip)
+set(ZERRIT_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/zerrit.html)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZERRIT_WEB_FOLDER}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZERRIT_WEB_FOLDER}/licenses
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_WEB_DIR}/index.html
+          $<TARGET_FILE_DIR:zerrit>/zerrit.js $<TARGET_FILE_DIR:zerrit>/zerrit.wasm
+          ${ZERRIT_WEB_FOLDER}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_DEFAULT_FONT} ${ZERRIT_WEB_FOLDER}/SigmaFive.otf
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZERRIT_DEPS_PREFIX}/licenses
+          ${ZERRIT_WEB_FOLDER}/licenses
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+          ${ZERRIT_WEB_FOLDER}/licenses/Zerrit.txt
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${ZERRIT_WEB_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}
+          ${CMAKE_COMMAND} -E tar cf ${ZERRIT_WEB_ZIP} --format=zip
+          zerrit-${PROJECT_VERSION}-web
+  COMMAND Python3::Interpreter ${ZERRIT_WEB_DIR}/single_page.py ${ZERRIT_WEB_DIR}/index.html
+          $<TARGET_FILE_DIR:zerrit_single>/zerrit_single.js ${ZERRIT_DEFAULT_FONT} ${ZERRIT_WEB_PAGE}
+  DEPENDS zerrit zerrit_single ${ZERRIT_WEB_DIR}/index.html ${ZERRIT_WEB_DIR}/single_page.py
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE})

@@ -1,0 +1,106 @@
+// The browser's side of the platform: the page owns the loop and shows what the player is
+// told; the font is a file the page put in emscripten's memory file system before the start.
+#include <emscripten/emscripten.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "platform.h"
+#include "sdl_handles.h"
+
+extern "C" {
+// The page's own (web/library.js): one line shown over the canvas.
+void zerrit_show_line(const char* line);
+}
+
+namespace zerrit::platform {
+namespace {
+
+// Longer than this between two display frames, the page was out of sight (browsers stop
+// its frames) or the machine stalled: the time is not owed, and no burst makes it up.
+constexpr double kLongestGapMs = 250;
+
+struct FrameLoop {
+  const std::function<bool()>* frame;
+  double period_ms;
+  double owed_ms = 0;
+  double last_ms = -1;
+};
+
+void one_display_frame(void* arg) {
+  auto& loop = *static_cast<FrameLoop*>(arg);
+  const double now = emscripten_get_now();
+  int frames = 1;  // the first display frame shows the first frame
+  if (loop.last_ms >= 0) {
+    const double gap = now - loop.last_ms;
+    if (gap <= kLongestGapMs) loop.owed_ms += gap;
+    frames = static_cast<int>(std::floor(loop.owed_ms / loop.period_ms));
+    loop.owed_ms -= frames * loop.period_ms;
+  }
+  loop.last_ms = now;
+  try {
+    for (int i = 0; i < frames; ++i) {
+      if (!(*loop.frame)()) {
+        emscripten_cancel_main_loop();
+        return;
+      }
+    }
+  } catch (const PlatformError& error) {
+    tell_player(std::string("zerrit: ") + error.what());
+    emscripten_cancel_main_loop();
+  }
+}
+
+}  // namespace
+
+void prepare_process() {}
+
+// A page has no signals; closing it ends everything.
+void end_on_signals() {}
+
+void start_video() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("starting SDL's video", SDL_GetError());
+}
+
+SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
+  struct stat about {};
+  if (stat(path, &about) != 0) fail("opening the font file " + shown_as, std::strerror(errno));
+  if (!S_ISREG(about.st_mode)) fail("opening the font file " + shown_as, "not a regular file");
+  SDL_RWops* stream = SDL_RWFromFile(path, "rb");
+  if (!stream) fail("opening the font file " + shown_as, SDL_GetError());
+  return stream;
+}
+
+// The browser never lets a page sleep: the display's frames pace it, and the clock only
+// measures (see clock_cap).
+void sleep_until(std::chrono::steady_clock::time_point) {}
+
+void run_frames(int frames_per_second, const std::function<bool()>& frame) {
+  // Lives as long as the page: the loop below never returns to free it.
+  static FrameLoop loop{};
+  loop = FrameLoop{&frame, 1000.0 / frames_per_second};
+  // A rate of 0: at the display's frames. The stack stays as it is, so `frame` and all it
+  // refers to stay alive.
+  emscripten_set_main_loop_arg(one_display_frame, &loop, 0, 1);
+}
+
+int clock_cap(int) {
+  return 0;
+}
+
+void use_precise_timers() {}
+
+long write_standard_output_now(const char* bytes, std::size_t count) {
+  // The console takes whole lines at once.
+  return static_cast<long>(std::fwrite(bytes, 1, count, stdout));
+}
+
+void tell_player(const std::string& line) {
+  std::cerr << line << std::endl;
+  zerrit_show_line(line.c_str());
+}
+
+}  // namespace zerrit::platform

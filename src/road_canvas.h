@@ -1,0 +1,12 @@
+// The road to a page's canvas in a browser.
+#pragma once
+
+#include "road.h"
+
+namespace zerrit {
+
+// A canvas of the picture's own size, put on the page by regions; the page scales it to the
+// browser's window with crisp pixels and black bars.
+std::unique_ptr<Road> open_canvas(SDL_Window* window, UpdateWindow update_window);
+
+}  // namespace zerrit
