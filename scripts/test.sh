@@ -7,16 +7,21 @@ source "$ROOT/scripts/cross_deps.sh"
 need_packages "${GAME_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb xdotool x11-utils x11-apps \
   mutter pipewire wireplumber gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base python3-gi dbus \
   python3 strace xauth libxtst-dev clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston pulseaudio pulseaudio-utils x11-xkb-utils sway grim libxkbcommon-dev appstream lintian man-db \
-  "${WINDOWS_PACKAGES[@]}" wine wine64 "${WEB_PACKAGES[@]}"
+  "${WINDOWS_PACKAGES[@]}" wine wine64 "${WEB_PACKAGES[@]}" chromium
+# Node's own npm where Node came with it, else Debian's.
+command -v npm >/dev/null || need_packages npm
 # The Windows build first: the Linux tree's window tests play its zip under Wine.
 cross_deps windows
 windows_tree "$ROOT/build-windows" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON
 (cd "$ROOT/build-windows" && cpack -G ZIP >/dev/null)
 WINDOWS_ZIP="$(ls "$ROOT"/build-windows/zerrit-*-windows-x64.zip)"
-# The browser build.
+# The browser build, which the Linux tree's tests play in chromium through Playwright.
 cross_deps web
 web_tree "$ROOT/build-web"
-build_tree "$BUILD" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON -DZERRIT_WINDOWS_ZIP="$WINDOWS_ZIP"
+WEB_FOLDER="$(ls -d "$ROOT"/build-web/zerrit-*-web)"
+(cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+build_tree "$BUILD" -DZERRIT_TESTS=ON -DZERRIT_BENCH=ON -DZERRIT_WINDOWS_ZIP="$WINDOWS_ZIP" \
+  -DZERRIT_WEB_FOLDER="$WEB_FOLDER"
 # The sanitizer build is lean only with clang; tests run uncapped against the dummy driver.
 build_tree "$ROOT/build-sanitize" -DZERRIT_SANITIZE=ON -DZERRIT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 

@@ -1,0 +1,225 @@
+// The browser build played in Debian's chromium, headless, through Playwright: the page served
+// by a server of the test's own, its display frames and clock in the test's hands, so that
+// every step of the rules is known and nothing waits for time.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {readFileSync} from 'node:fs';
+import {createServer} from 'node:http';
+import {join, extname} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {chromium} from 'playwright-core';
+
+const FOLDER = process.env.ZERRIT_WEB_FOLDER;
+const WIDTH = 1280, HEIGHT = 720;
+const STEP_MS = 1000 / 120;
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.otf': 'font/otf'};
+
+// In the page before its scripts: display frames come when the test shows one, at the time it
+// names, and the page's clock reads that time.
+function takeTheClock() {
+  let now = 0;
+  let waiting = [];
+  performance.now = () => now;
+  window.requestAnimationFrame = (callback) => waiting.push(callback);
+  window.zerritTest = {
+    asked: () => waiting.length > 0,
+    // Shows display frames until `until`, every `interval` ms.
+    frames(until, interval) {
+      let shown = 0;
+      while (now + interval <= until + 1e-6) {
+        now += interval;
+        const due = waiting;
+        waiting = [];
+        for (const callback of due) callback(now);
+        ++shown;
+      }
+      return shown;
+    },
+    // The canvas's pixels as base64 RGBA.
+    pixels() {
+      const canvas = document.getElementById('zerrit');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let text = '';
+      for (let at = 0; at < data.length; at += 0x8000) {
+        text += String.fromCharCode.apply(null, data.subarray(at, at + 0x8000));
+      }
+      return btoa(text);
+    },
+    line: () => document.getElementById('zerrit-line').hidden ? '' :
+                document.getElementById('zerrit-line').textContent,
+  };
+}
+
+// The picture as RGBA bytes, with a few questions to ask of it.
+class Picture {
+  constructor(rgba) { this.rgba = rgba; }
+  at(x, y) {
+    const i = (y * WIDTH + x) * 4;
+    return [this.rgba[i], this.rgba[i + 1], this.rgba[i + 2], this.rgba[i + 3]];
+  }
+  count(colour, [x0, y0, w, h]) {
+    let n = 0;
+    for (let y = y0; y < y0 + h; ++y) {
+      for (let x = x0; x < x0 + w; ++x) {
+        const [r, g, b] = this.at(x, y);
+        if (r === colour[0] && g === colour[1] && b === colour[2]) ++n;
+      }
+    }
+    return n;
+  }
+  // The top row of a colour within columns, or null.
+  top(colour, [x0, w]) {
+    for (let y = 100; y < HEIGHT; ++y) {
+      if (this.count(colour, [x0, y, w, 1]) === w) return y;
+    }
+    return null;
+  }
+  same(other, area) {
+    const [x0, y0, w, h] = area;
+    for (let y = y0; y < y0 + h; ++y) {
+      const start = (y * WIDTH + x0) * 4;
+      if (Buffer.compare(this.rgba.subarray(start, start + w * 4),
+                         other.rgba.subarray(start, start + w * 4)) !== 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+}
+
+const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
+const FIELD = [0, 100, WIDTH, 620];
+
+let server, browser, address;
+
+before(async () => {
+  server = createServer((request, response) => {
+    const name = new URL(request.url, 'http://here').pathname.slice(1) || 'index.html';
+    try {
+      const body = readFileSync(join(FOLDER, name.replace(/\.\./g, '')));
+      response.writeHead(200, {'Content-Type': TYPES[extname(name)] || 'application/octet-stream'});
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  address = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({executablePath: '/usr/bin/chromium',
+                                   args: ['--no-sandbox', '--autoplay-policy=user-gesture-required']});
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A page of the game at a seed, started and shown its first display frame.
+async function openGame(seed, page = 'index.html') {
+  const context = await browser.newContext({viewport: {width: WIDTH, height: HEIGHT}});
+  const tab = await context.newPage();
+  const errors = [];
+  tab.on('pageerror', (error) => errors.push(String(error)));
+  await tab.addInitScript(takeTheClock);
+  await tab.goto(`${address}${page}?seed=${seed}`);
+  // Polled by a timer: the page's own animation frames are the test's.
+  await tab.waitForFunction(() => window.zerritTest.asked() || window.zerritTest.line() !== '',
+                            null, {polling: 50});
+  const game = {
+    tab, errors, context,
+    // Display frames at `hz` until the page's clock reads `until` ms.
+    frames: (until, hz = 60) => tab.evaluate(([u, i]) => window.zerritTest.frames(u, i),
+                                             [until, 1000 / hz]),
+    picture: async () => new Picture(Buffer.from(await tab.evaluate(() => window.zerritTest.pixels()),
+                                                 'base64')),
+    line: () => tab.evaluate(() => window.zerritTest.line()),
+    close: () => context.close(),
+  };
+  await game.frames(STEP_MS, 120);  // the first display frame: the first frame of the game
+  return game;
+}
+
+function linuxFirstFrame(seed) {
+  const ppm = execFileSync(process.env.ZERRIT_FIRST_FRAME, [String(seed), process.env.ZERRIT_FONT],
+                           {env: {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy'},
+                            maxBuffer: 8 << 20});
+  const header = `P6\n${WIDTH} ${HEIGHT}\n255\n`;
+  assert.equal(ppm.subarray(0, header.length).toString(), header);
+  return ppm.subarray(header.length);
+}
+
+describe('the page', () => {
+  test('the first frame is the Linux build\'s, pixel for pixel, at two seeds', async () => {
+    for (const seed of [4, 11]) {
+      const game = await openGame(seed);
+      const web = await game.picture();
+      const linux = linuxFirstFrame(seed);
+      let different = 0, opaque = true;
+      const box = [WIDTH, HEIGHT, -1, -1];
+      for (let i = 0, j = 0; j < linux.length; i += 4, j += 3) {
+        if (web.rgba[i] !== linux[j] || web.rgba[i + 1] !== linux[j + 1] ||
+            web.rgba[i + 2] !== linux[j + 2]) {
+          ++different;
+          const x = (j / 3) % WIDTH, y = Math.floor(j / 3 / WIDTH);
+          box[0] = Math.min(box[0], x); box[1] = Math.min(box[1], y);
+          box[2] = Math.max(box[2], x); box[3] = Math.max(box[3], y);
+        }
+        if (web.rgba[i + 3] !== 255) opaque = false;
+      }
+      assert.equal(different, 0, `pixels unlike the Linux build's first frame at seed ${seed}, ` +
+                                 `from (${box[0]}, ${box[1]}) to (${box[2]}, ${box[3]})`);
+      assert.ok(opaque, 'a pixel the page would show through');
+      assert.ok(web.count(BLUE, FIELD) === 1000 && web.count(RED, FIELD) === 1000,
+                'both paddles drawn');
+      assert.deepEqual(game.errors, []);
+      await game.close();
+    }
+  });
+
+  test('keys steer both paddles', async () => {
+    const game = await openGame(4);
+    await game.tab.keyboard.down('s');
+    await game.tab.keyboard.down('ArrowUp');
+    await game.frames(300);
+    await game.tab.keyboard.up('s');
+    await game.tab.keyboard.up('ArrowUp');
+    await game.frames(400);
+    const picture = await game.picture();
+    // Two pixels a frame, for about 300 ms of 120 steps a second.
+    const blue = picture.top(BLUE, [0, 10]), red = picture.top(RED, [1270, 10]);
+    assert.ok(blue > 230 && blue < 290, `blue paddle moved down to ${blue}`);
+    assert.ok(red > 110 && red < 170, `red paddle moved up to ${red}`);
+    await game.close();
+  });
+
+  test('P pauses and resumes, and Space starts a new game after a loss', async () => {
+    const game = await openGame(4);
+    await game.frames(200);
+    await game.tab.keyboard.press('p');
+    await game.frames(300);
+    const paused = await game.picture();
+    await game.frames(1300);
+    const still = await game.picture();
+    assert.ok(paused.same(still, FIELD), 'the field moved while paused');
+    await game.tab.keyboard.press('p');
+    await game.frames(1500);
+    assert.ok(!(await game.picture()).same(still, FIELD), 'the field stood still after P again');
+    // Nobody plays: the first ball gets past a paddle within a few crossings.
+    let lost = false;
+    for (let until = 2000; until < 60000 && !lost; until += 2000) {
+      await game.frames(until);
+      lost = (await game.picture()).count(RED, [200, 340, 880, 40]) > 200;
+    }
+    assert.ok(lost, 'no lost banner');
+    await game.tab.keyboard.press('Space');
+    const at = await game.tab.evaluate(() => performance.now());
+    await game.frames(at + 100);
+    const again = await game.picture();
+    assert.ok(again.count(RED, [200, 340, 880, 40]) === 0, 'the lost banner stayed after Space');
+    assert.equal(again.top(BLUE, [0, 10]), 200, 'the new game\'s blue paddle at its start');
+    await game.close();
+  });
+});
