@@ -12,8 +12,10 @@
 #include "sdl_handles.h"
 
 extern "C" {
-// The page's own (web/library.js): one line shown over the canvas.
+// The page's own (packaging/web/library.js): one line shown over the canvas, and the count of
+// frames run, which the page keeps for whoever measures it.
 void zerrit_show_line(const char* line);
+void zerrit_frames_ran(int count);
 }
 
 namespace zerrit::platform {
@@ -41,6 +43,7 @@ void one_display_frame(void* arg) {
     loop.owed_ms -= frames * loop.period_ms;
   }
   loop.last_ms = now;
+  zerrit_frames_ran(frames);
   try {
     for (int i = 0; i < frames; ++i) {
       if (!(*loop.frame)()) {

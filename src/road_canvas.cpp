@@ -9,7 +9,8 @@
 #include "sdl_handles.h"
 
 extern "C" {
-// The page's own (web/library.js): puts regions of a 1280 × 720 RGBA picture on the canvas.
+// The page's own (packaging/web/library.js): puts regions of a 1280 × 720 RGBA picture on the
+// canvas.
 void zerrit_put_regions(const void* pixels, const SDL_Rect* regions, int count);
 }
 

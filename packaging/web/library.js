@@ -18,6 +18,10 @@ mergeInto(LibraryManager.library, {
     }
     if (Module.onPresent) Module.onPresent();
   },
+  // How many frames of the rules have run, for whoever measures the page.
+  zerrit_frames_ran: function (count) {
+    Module.zerritFrames = (Module.zerritFrames || 0) + count;
+  },
   zerrit_show_line: function (line) {
     var shown = document.getElementById('zerrit-line');
     shown.textContent = UTF8ToString(line);

@@ -37,6 +37,16 @@ function takeTheClock() {
       }
       return shown;
     },
+    // Time passes without display frames, as while the page is out of sight.
+    jump(by) { now += by; },
+    // The page goes out of sight or comes back, as the browser tells it.
+    hide(hidden) {
+      Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
+      Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible',
+                                                          configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    },
+    ran: () => Module.zerritFrames || 0,
     // The canvas's pixels as base64 RGBA.
     pixels() {
       const canvas = document.getElementById('zerrit');
@@ -96,8 +106,12 @@ let server, browser, address;
 
 before(async () => {
   server = createServer((request, response) => {
-    const name = new URL(request.url, 'http://here').pathname.slice(1) || 'index.html';
+    let name = new URL(request.url, 'http://here').pathname.slice(1) || 'index.html';
+    // The same folder with its font missing.
+    const fontless = name.startsWith('fontless/');
+    if (fontless) name = name.slice('fontless/'.length);
     try {
+      if (fontless && name === 'SigmaFive.otf') throw new Error('no font here');
       const body = readFileSync(join(FOLDER, name.replace(/\.\./g, '')));
       response.writeHead(200, {'Content-Type': TYPES[extname(name)] || 'application/octet-stream'});
       response.end(body);
@@ -118,13 +132,13 @@ after(async () => {
 });
 
 // A page of the game at a seed, started and shown its first display frame.
-async function openGame(seed, page = 'index.html') {
+async function openGame(seed, page = `${address}index.html`) {
   const context = await browser.newContext({viewport: {width: WIDTH, height: HEIGHT}});
   const tab = await context.newPage();
   const errors = [];
   tab.on('pageerror', (error) => errors.push(String(error)));
   await tab.addInitScript(takeTheClock);
-  await tab.goto(`${address}${page}?seed=${seed}`);
+  await tab.goto(`${page}?seed=${seed}`);
   // Polled by a timer: the page's own animation frames are the test's.
   await tab.waitForFunction(() => window.zerritTest.asked() || window.zerritTest.line() !== '',
                             null, {polling: 50});
@@ -136,6 +150,8 @@ async function openGame(seed, page = 'index.html') {
     picture: async () => new Picture(Buffer.from(await tab.evaluate(() => window.zerritTest.pixels()),
                                                  'base64')),
     line: () => tab.evaluate(() => window.zerritTest.line()),
+    ran: () => tab.evaluate(() => window.zerritTest.ran()),
+    now: () => tab.evaluate(() => performance.now()),
     close: () => context.close(),
   };
   await game.frames(STEP_MS, 120);  // the first display frame: the first frame of the game
@@ -152,9 +168,11 @@ function linuxFirstFrame(seed) {
 }
 
 describe('the page', () => {
-  test('the first frame is the Linux build\'s, pixel for pixel, at two seeds', async () => {
-    for (const seed of [4, 11]) {
-      const game = await openGame(seed);
+  test('the first frame is the Linux build\'s, pixel for pixel, served and from a disk', async () => {
+    const single = 'file://' + join(FOLDER, '..', 'zerrit.html');
+    for (const [seed, page] of [[4, `${address}index.html`], [11, `${address}index.html`],
+                                [4, single]]) {
+      const game = await openGame(seed, page);
       const web = await game.picture();
       const linux = linuxFirstFrame(seed);
       let different = 0, opaque = true;
@@ -169,7 +187,8 @@ describe('the page', () => {
         }
         if (web.rgba[i + 3] !== 255) opaque = false;
       }
-      assert.equal(different, 0, `pixels unlike the Linux build's first frame at seed ${seed}, ` +
+      assert.equal(different, 0, `pixels unlike the Linux build's first frame at seed ${seed} in ` +
+                                 `${page}, ` +
                                  `from (${box[0]}, ${box[1]}) to (${box[2]}, ${box[3]})`);
       assert.ok(opaque, 'a pixel the page would show through');
       assert.ok(web.count(BLUE, FIELD) === 1000 && web.count(RED, FIELD) === 1000,
@@ -220,6 +239,44 @@ describe('the page', () => {
     const again = await game.picture();
     assert.ok(again.count(RED, [200, 340, 880, 40]) === 0, 'the lost banner stayed after Space');
     assert.equal(again.top(BLUE, [0, 10]), 200, 'the new game\'s blue paddle at its start');
+    await game.close();
+  });
+
+  test('the rules step 120 times a second at 60 Hz and at 144 Hz, and owe nothing for a page out of sight', async () => {
+    for (const hz of [60, 144]) {
+      const game = await openGame(4);
+      const [ran, at] = [await game.ran(), await game.now()];
+      await game.frames(at + 10000, hz);
+      const steps = (await game.ran()) - ran;
+      assert.ok(Math.abs(steps - 1200) <= 1, `${steps} steps in 10 s at ${hz} Hz`);
+      await game.tab.evaluate(() => window.zerritTest.jump(5000));
+      const before = await game.ran();
+      await game.frames((await game.now()) + 1000 / hz, hz);
+      assert.ok((await game.ran()) - before <= 1, 'a burst of steps after 5 s without frames');
+      await game.close();
+    }
+  });
+
+  test('the page going out of sight pauses the game', async () => {
+    const game = await openGame(4);
+    await game.frames(500);
+    await game.tab.evaluate(() => window.zerritTest.hide(true));
+    await game.frames(1000);
+    await game.tab.evaluate(() => window.zerritTest.hide(false));
+    await game.frames(1100);
+    const paused = await game.picture();
+    await game.frames(2000);
+    assert.ok(paused.same(await game.picture(), FIELD), 'the field moved after the page was hidden');
+    // The pause banner, white in the field's middle.
+    assert.ok(paused.count(WHITE, [300, 390, 680, 40]) > 300, 'no pause banner');
+    await game.close();
+  });
+
+  test('a font that does not load is told in one line over the canvas', async () => {
+    const game = await openGame(4, `${address}fontless/index.html`);
+    const line = await game.line();
+    assert.match(line, /^zerrit: opening the font file .*SigmaFive\.otf/);
+    assert.ok(await game.tab.isVisible('#zerrit-line'), 'the line is not shown');
     await game.close();
   });
 });
