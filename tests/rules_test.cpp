@@ -458,8 +458,15 @@ TEST(Session, SeededPlayReachesLevelTwoLosesRestartsAndRepeatsExactly) {
 // A seed gives one game on every system: the draw is the same wherever it is built (the
 // browser's library distributes otherwise), and that of GCC's library, where the tests run.
 TEST(RandomDraws, TheSameNumbersAsGccsDistributionForEveryRangeTheGameDraws) {
-  const std::vector<std::pair<int, int>> ranges = {{120, 600}, {100, 620}, {0, 0},
-                                                   {-5, 5},    {0, 1},     {1, 1 << 30}};
+  const std::vector<std::pair<int, int>> ranges = {
+      {120, 600},
+      {100, 620},
+      {0, 0},
+      {-5, 5},
+      {0, 1},
+      {1, 1 << 30},
+      // Three quarters of the engine's range: about one draw in four is taken again.
+      {-1610612736, 1610612735}};
   for (const auto& [lowest, highest] : ranges) {
     RandomSource ours(7), theirs(7);
     std::vector<int> drawn, expected;
