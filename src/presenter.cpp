@@ -71,12 +71,17 @@ void Presenter::handle(const SDL_Event& event) {
 }
 
 void Presenter::toggle_fullscreen() {
+  if (road_->set_fullscreen(!road_->fullscreen())) return;
   const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   size_stale_ = true;
 }
 
 void Presenter::leave_fullscreen() {
+  if (road_->fullscreen()) {
+    road_->set_fullscreen(false);
+    return;
+  }
   if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
   SDL_SetWindowFullscreen(window_, 0);
   size_stale_ = true;

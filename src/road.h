@@ -40,6 +40,11 @@ class Road {
   // frame is drawn again for the new size. Throws when the window cannot show it.
   virtual bool show() = 0;
 
+  // Fullscreen where the road takes it itself (a page, which the browser shows fullscreen):
+  // asks for it, or to leave it, and returns true; false where SDL's window takes it.
+  virtual bool set_fullscreen(bool) { return false; }
+  virtual bool fullscreen() const { return false; }
+
   // Nothing gives the window a title bar or close button.
   virtual bool lacks_decorations() const { return false; }
   // The height of a title bar drawn on the game's side above the window (libdecor's), which no

@@ -12,6 +12,9 @@ extern "C" {
 // The page's own (packaging/web/library.js): puts regions of a 1280 × 720 RGBA picture on the
 // canvas.
 void zerrit_put_regions(const void* pixels, const SDL_Rect* regions, int count);
+// Asks the browser to show the page fullscreen, or no longer; whether it does now.
+void zerrit_set_fullscreen(int on);
+int zerrit_fullscreen();
 }
 
 namespace zerrit {
@@ -36,6 +39,13 @@ class PageCanvas final : public Road {
     }
     return true;
   }
+
+  // The whole page, whose canvas then fills the screen letterboxed as it fills the window.
+  bool set_fullscreen(bool on) override {
+    zerrit_set_fullscreen(on);
+    return true;
+  }
+  bool fullscreen() const override { return zerrit_fullscreen() != 0; }
 
   bool show() override {
     zerrit_put_regions(pixels_, to_show_.data(), static_cast<int>(to_show_.size()));

@@ -18,6 +18,17 @@ mergeInto(LibraryManager.library, {
     }
     if (Module.onPresent) Module.onPresent();
   },
+  zerrit_set_fullscreen: function (on) {
+    // The key that asked is a gesture the browser still counts.
+    if (on && !document.fullscreenElement) {
+      document.documentElement.requestFullscreen().catch(function () {});
+    } else if (!on && document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    }
+  },
+  zerrit_fullscreen: function () {
+    return document.fullscreenElement ? 1 : 0;
+  },
   // How many frames of the rules have run, for whoever measures the page.
   zerrit_frames_ran: function (count) {
     Module.zerritFrames = (Module.zerritFrames || 0) + count;

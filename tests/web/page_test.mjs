@@ -6,6 +6,7 @@ import {execFileSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {join, extname} from 'node:path';
+import {inflateSync} from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 
 import {chromium} from 'playwright-core';
@@ -97,6 +98,74 @@ class Picture {
     }
     return true;
   }
+}
+
+// A screenshot's pixels: Chromium's PNGs are 8-bit RGB or RGBA, not interlaced.
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('ascii', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+      assert.equal(body[8], 8, 'bit depth');
+      channels = {2: 3, 6: 4}[body[9]];
+      assert.ok(channels && body[12] === 0, 'colour type or interlace');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels, rgb = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? row[i - channels] : 0, up = previous[i];
+      const corner = i >= channels ? previous[i - channels] : 0;
+      const paeth = () => {
+        const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up);
+        const pc = Math.abs(p - corner);
+        return pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      };
+      const add = [0, left, up, (left + up) >> 1, filter === 4 ? paeth() : 0][filter];
+      row[i] = (row[i] + add) & 255;
+    }
+    for (let x = 0; x < width; ++x) row.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
+    previous = row;
+  }
+  return {width, height, rgb};
+}
+
+// What the browser shows: the picture at the largest scale that fits, centred between black
+// bars, with nothing but the game's four colours (a smoothing scale would blend them).
+function checkLetterboxed(shot, what) {
+  const {width, height, rgb} = shot;
+  const scale = Math.min(width / WIDTH, height / HEIGHT);
+  const [w, h] = [WIDTH * scale, HEIGHT * scale];
+  const [x0, y0] = [(width - w) / 2, (height - h) / 2];
+  const colour = (x, y) => [...rgb.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)];
+  let foreign = 0, barred = 0;
+  const palette = [[0, 0, 0], [255, 255, 255], [255, 0, 0], [0, 0, 255]];
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const c = colour(x, y);
+      if (!palette.some((p) => p[0] === c[0] && p[1] === c[1] && p[2] === c[2])) ++foreign;
+      const inside = x >= Math.floor(x0) && x < Math.ceil(x0 + w) && y >= Math.floor(y0) &&
+                     y < Math.ceil(y0 + h);
+      if (!inside && (c[0] || c[1] || c[2])) ++barred;
+    }
+  }
+  assert.equal(foreign, 0, `pixels of blended colours ${what}`);
+  assert.equal(barred, 0, `pixels drawn on the black bars ${what}`);
+  const at = (x, y) => colour(Math.floor(x0 + x * scale), Math.floor(y0 + y * scale));
+  assert.deepEqual(at(5, 250), BLUE, `the blue paddle at its place ${what}`);
+  assert.deepEqual(at(1275, 250), RED, `the red paddle at its place ${what}`);
+  assert.deepEqual(at(640, 85), [0, 0, 0], `the band ${what}`);
+  assert.deepEqual(at(640, 96.5), WHITE, `the separator ${what}`);
 }
 
 const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
@@ -277,6 +346,28 @@ describe('the page', () => {
     const line = await game.line();
     assert.match(line, /^zerrit: opening the font file .*SigmaFive\.otf/);
     assert.ok(await game.tab.isVisible('#zerrit-line'), 'the line is not shown');
+    await game.close();
+  });
+
+  test('a resized window and fullscreen keep the picture letterboxed, and F11 comes back', async () => {
+    const game = await openGame(4);
+    await game.frames(100);
+    const shot = async () => decodePng(await game.tab.screenshot());
+    for (const [width, height] of [[1000, 1000], [1700, 600], [641, 361]]) {
+      await game.tab.setViewportSize({width, height});
+      await game.frames((await game.now()) + 100);
+      checkLetterboxed(await shot(), `at ${width} x ${height}`);
+    }
+    await game.tab.setViewportSize({width: 900, height: 700});
+    await game.tab.keyboard.press('F11');
+    await game.frames((await game.now()) + 100);
+    await game.tab.waitForFunction(() => document.fullscreenElement !== null, null, {polling: 50});
+    const screen = await shot();
+    checkLetterboxed(screen, 'fullscreen');
+    await game.tab.keyboard.press('F11');
+    await game.frames((await game.now()) + 100);
+    await game.tab.waitForFunction(() => document.fullscreenElement === null, null, {polling: 50});
+    checkLetterboxed(await shot(), 'after fullscreen');
     await game.close();
   });
 });
