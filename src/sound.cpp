@@ -243,9 +243,12 @@ Sound::Sound(bool open, AudioDevice device) : mixer_(std::make_shared<Mixer>()) 
   thread_ = SDL_CreateThread(run_in_background, "zerrit sound", share.get());
   if (thread_) {
     share.release();  // the thread's now
-  } else {
-    mixer_->ended.store(true, std::memory_order_release);  // no thread: no sound
+    return;
   }
+  // No threads at all (a browser's SDL has none): the device opens here, where opening never
+  // waits, and stays open; the browser lets it play from the first key press.
+  mixer_->open();
+  mixer_->ended.store(true, std::memory_order_release);
 }
 
 int Sound::run_in_background(void* share) {
@@ -255,7 +258,10 @@ int Sound::run_in_background(void* share) {
 }
 
 Sound::~Sound() {
-  if (!thread_) return;
+  if (!thread_) {
+    if (mixer_->device.load(std::memory_order_acquire)) mixer_->close();
+    return;
+  }
   {
     const std::lock_guard lock(mixer_->wishing);
     mixer_->ending = true;

@@ -192,7 +192,7 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   address = `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.launch({executablePath: '/usr/bin/chromium',
-                                   args: ['--no-sandbox', '--autoplay-policy=user-gesture-required']});
+                                   args: ['--no-sandbox']});
 });
 
 after(async () => {
