@@ -79,5 +79,5 @@ const line = (name, c) => `${name}: page ${c.page.toFixed(1)} %, GPU process ${c
                           `browser ${c.browser.toFixed(1)} % of a core`;
 console.log(line('web empty page', empty));
 console.log(line('web playing', game));
-console.log(`web cost ratio game/empty, page and GPU process: ${((game.page + game.gpu) / (empty.page + empty.gpu)).toFixed(2)}`);
+console.log(`web cost ratio game/empty page and GPU process: ${((game.page + game.gpu) / (empty.page + empty.gpu)).toFixed(2)}`);
 server.close();
