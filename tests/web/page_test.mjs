@@ -326,19 +326,26 @@ describe('the page', () => {
     }
   });
 
-  test('the page going out of sight pauses the game', async () => {
-    const game = await openGame(4);
-    await game.frames(500);
-    await game.tab.evaluate(() => window.zerritTest.hide(true));
-    await game.frames(1000);
-    await game.tab.evaluate(() => window.zerritTest.hide(false));
-    await game.frames(1100);
-    const paused = await game.picture();
-    await game.frames(2000);
-    assert.ok(paused.same(await game.picture(), FIELD), 'the field moved after the page was hidden');
-    // The pause banner, white in the field's middle.
-    assert.ok(paused.count(WHITE, [300, 390, 680, 40]) > 300, 'no pause banner');
-    await game.close();
+  test('the page going out of sight or losing the keyboard pauses the game', async () => {
+    const away = {
+      'out of sight': [() => window.zerritTest.hide(true), () => window.zerritTest.hide(false)],
+      'the keyboard lost': [() => window.dispatchEvent(new FocusEvent('blur')),
+                            () => window.dispatchEvent(new FocusEvent('focus'))],
+    };
+    for (const [what, [leave, come_back]] of Object.entries(away)) {
+      const game = await openGame(4);
+      await game.frames(500);
+      await game.tab.evaluate(leave);
+      await game.frames(1000);
+      await game.tab.evaluate(come_back);
+      await game.frames(1100);
+      const paused = await game.picture();
+      await game.frames(2000);
+      assert.ok(paused.same(await game.picture(), FIELD), `the field moved after ${what}`);
+      // The pause banner, white in the field's middle.
+      assert.ok(paused.count(WHITE, [300, 390, 680, 40]) > 300, `no pause banner after ${what}`);
+      await game.close();
+    }
   });
 
   test('a font that does not load is told in one line over the canvas', async () => {
