@@ -24,7 +24,26 @@ function takeTheClock() {
   let waiting = [];
   performance.now = () => now;
   window.requestAnimationFrame = (callback) => waiting.push(callback);
+  const heard = [0, 0];
+  const channelData = AudioBuffer.prototype.getChannelData;
+  AudioBuffer.prototype.getChannelData = function (channel) {
+    const samples = channelData.call(this, channel);
+    setTimeout(() => {
+      for (const sample of samples) heard[channel] += sample * sample;
+    }, 0);
+    return samples;
+  };
   window.zerritTest = {
+    heard: () => [...heard],
+    // How many white pixels a region of the canvas has.
+    whites(x, y, w, h) {
+      const data = document.getElementById('zerrit').getContext('2d').getImageData(x, y, w, h).data;
+      let count = 0;
+      for (let at = 0; at < data.length; at += 4) {
+        if (data[at] === 255 && data[at + 1] === 255 && data[at + 2] === 255) ++count;
+      }
+      return count;
+    },
     asked: () => waiting.length > 0,
     // Shows display frames until `until`, every `interval` ms.
     frames(until, interval) {
@@ -376,5 +395,35 @@ describe('the page', () => {
     await game.tab.waitForFunction(() => document.fullscreenElement === null, null, {polling: 50});
     checkLetterboxed(await shot(), 'after fullscreen');
     await game.close();
+  });
+  test('after the first key the sound plays, and the red return is heard on the right', async () => {
+    const game = await openGame(4);
+    await game.tab.keyboard.press('x');  // of no use to the game: the gesture browsers wait for
+    const score = () => game.tab.evaluate(() => window.zerritTest.whites(420, 30, 360, 40));
+    const before = await score();
+    const real = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const heard = () => game.tab.evaluate(() => window.zerritTest.heard());
+    await game.frames(2300);  // the ball near the red paddle, its first return still to come
+    await real(300);
+    // The score shows a return a frame after the rules decided it, and its sound started then:
+    // what is heard counts from before the display frame before the one that shows it.
+    let earlier = await heard();
+    for (let frame = 0; frame < 400; ++frame) {
+      const before_frame = await heard();
+      await game.frames((await game.now()) + 1000 / 60);
+      await real(20);
+      if ((await score()) === before) {
+        earlier = before_frame;
+        continue;
+      }
+      await real(400);
+      const now = await heard();
+      const [inLeft, inRight] = [now[0] - earlier[0], now[1] - earlier[1]];
+      assert.ok(inRight > 0.5, `the return is not heard (${inRight})`);
+      assert.ok(inRight > 4 * inLeft, `the return is heard ${inLeft} left, ${inRight} right`);
+      await game.close();
+      return;
+    }
+    assert.fail('no return by the red paddle');
   });
 });
