@@ -63,6 +63,7 @@ void prepare_process() {}
 
 // A page has no signals; closing it ends everything.
 void end_on_signals() {}
+void play_has_ended() {}
 
 void start_video() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("starting SDL's video", SDL_GetError());
