@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <streambuf>
 #include <string>
@@ -217,14 +218,15 @@ void Game::handle(const SDL_Event& event) {
 
 int run_game(const GameOptions& options, std::ostream& errors) {
   try {
-    Game game(options);
-    platform::run_frames(kFrameCap, [&game] {
-      game.run_frame();
-      return game.running();
+    // On the heap: in a browser the frames run after this function's stack is given back.
+    const auto game = std::make_unique<Game>(options);
+    platform::run_frames(kFrameCap, [playing = game.get()] {
+      playing->run_frame();
+      return playing->running();
     });
     platform::play_has_ended();
     // SDL tells a display that went away as a close request.
-    if (const std::string lost = game.presenter.lost_connection(); !lost.empty()) {
+    if (const std::string lost = game->presenter.lost_connection(); !lost.empty()) {
       throw PlatformError(lost);
     }
   } catch (const PlatformError& error) {

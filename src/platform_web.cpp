@@ -26,7 +26,7 @@ namespace {
 constexpr double kLongestGapMs = 250;
 
 struct FrameLoop {
-  const std::function<bool()>* frame;
+  std::function<bool()> frame;
   double period_ms;
   double owed_ms = 0;
   double last_ms = -1;
@@ -46,7 +46,7 @@ void one_display_frame(void* arg) {
   zerrit_frames_ran(frames);
   try {
     for (int i = 0; i < frames; ++i) {
-      if (!(*loop.frame)()) {
+      if (!loop.frame()) {
         emscripten_cancel_main_loop();
         return;
       }
@@ -85,9 +85,9 @@ void sleep_until(std::chrono::steady_clock::time_point) {}
 void run_frames(int frames_per_second, const std::function<bool()>& frame) {
   // Lives as long as the page: the loop below never returns to free it.
   static FrameLoop loop{};
-  loop = FrameLoop{&frame, 1000.0 / frames_per_second};
-  // A rate of 0: at the display's frames. The stack stays as it is, so `frame` and all it
-  // refers to stay alive.
+  loop = FrameLoop{frame, 1000.0 / frames_per_second};
+  // A rate of 0: at the display's frames. Leaving this call unwinds the stack, whose memory
+  // the later frames use again: the frame keeps nothing there (the game is on the heap).
   emscripten_set_main_loop_arg(one_display_frame, &loop, 0, 1);
 }
 

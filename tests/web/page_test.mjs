@@ -416,8 +416,12 @@ describe('the page', () => {
         earlier = before_frame;
         continue;
       }
-      await real(400);
-      const now = await heard();
+      // The browser mixes in real time, later on a loaded machine: wait for the blip.
+      let now = await heard();
+      for (let wait = 0; wait < 100 && now[1] - earlier[1] <= 0.5; ++wait) {
+        await real(100);
+        now = await heard();
+      }
       const [inLeft, inRight] = [now[0] - earlier[0], now[1] - earlier[1]];
       assert.ok(inRight > 0.5, `the return is not heard (${inRight})`);
       assert.ok(inRight > 4 * inLeft, `the return is heard ${inLeft} left, ${inRight} right`);
