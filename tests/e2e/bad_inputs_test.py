@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+from xgame import hold_free_display_number
+
 ZERRIT = os.environ["ZERRIT_BINARY"]
 FONT = os.environ["ZERRIT_FONT"]
 
@@ -44,21 +46,8 @@ atexit.register(os.rmdir, RUNTIME_FOLDER)
 
 
 def display_with_no_server():
-    """A display number no X server has, held as X servers hold theirs, by a lock file with
-    this process's number in it, so that no server started meanwhile takes it."""
-    for number in range(90, 200):
-        lock = "/tmp/.X%d-lock" % number
-        if os.path.exists("/tmp/.X11-unix/X%d" % number):
-            continue
-        try:
-            handle = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-        except FileExistsError:
-            continue
-        os.write(handle, b"%10d\n" % os.getpid())
-        os.close(handle)
-        atexit.register(os.unlink, lock)
-        return ":%d" % number
-    raise RuntimeError("no display number is free")
+    """A display number no X server has, held so that no server started meanwhile takes it."""
+    return ":%d" % hold_free_display_number(90, atexit.register)
 
 
 # Each case: settings on top of an environment with no display, no Wayland and no driver

@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import time
 
 from pictures import FIELD, field_differs, paused
 from xgame import centred, shows_text
@@ -12,14 +11,8 @@ def check_another_window_taking_the_keyboard_pauses(x):
     """A clock in the corner takes the keyboard: the game pauses, and P resumes it."""
     x._start(["xclock", "-geometry", "100x100+0+0"], env=x.env, stdout=subprocess.DEVNULL,
              stderr=subprocess.DEVNULL)
-    # xdotool's own --sync gives up at a window that goes while it looks (Wine's may).
-    deadline = time.monotonic() + 30
-    found = []
-    while not found:
-        assert time.monotonic() < deadline, "no clock window"
-        found = x.run("xdotool", "search", "--classname", "xclock").stdout.split()
-        time.sleep(0 if found else 0.05)
-    x.run("xdotool", "windowfocus", "--sync", found[0], timeout=30)
+    clock = x.search("--classname", "xclock")[0]
+    x.run("xdotool", "windowfocus", "--sync", clock, timeout=30)
     x.wait_for(paused, "the pause when the clock took the keyboard")
     x.run("xdotool", "windowactivate", "--sync", x.window)
     x.key("key", "p")

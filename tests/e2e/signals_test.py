@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 from pictures import paused
-from xgame import FONT, ZERRIT, XGame, as_from_a_terminal, end
+from xgame import FONT, ZERRIT, XGame, as_from_a_terminal, end, hold_free_display_number
 
 # Within a second, and time to spare on a busy machine.
 BOUND = 5
@@ -44,20 +44,8 @@ def silent_x_server(test):
     """A silent server on an X display number no one uses, held by its lock as Xvfb holds its
     own; returns the server and the settings that name it."""
     os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-    for number in range(500, 600):
-        lock = "/tmp/.X%d-lock" % number
-        socket_path = "/tmp/.X11-unix/X%d" % number
-        try:
-            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-        except FileExistsError:
-            continue
-        os.write(fd, b"%10d\n" % os.getpid())
-        os.close(fd)
-        test.addCleanup(os.unlink, lock)
-        if os.path.exists(socket_path):
-            continue  # a stale server's socket: its lock is held from now on, and left alone
-        return SilentServer(test, socket_path), {"DISPLAY": ":%d" % number}
-    raise RuntimeError("no free X display number")
+    number = hold_free_display_number(500, test.addCleanup)
+    return SilentServer(test, "/tmp/.X11-unix/X%d" % number), {"DISPLAY": ":%d" % number}
 
 
 def silent_wayland_display(test):

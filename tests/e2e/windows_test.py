@@ -6,7 +6,6 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 import zipfile
 
@@ -179,14 +178,7 @@ class WithoutAWindow(unittest.TestCase):
         game = WineGame(self, wait_for_window=False, double_clicked=True,
                         unpacked=font_made_a_folder)
         x = game.x
-        # xdotool's own --sync gives up at a window that goes while it looks, as Wine's may.
-        deadline = time.monotonic() + 60
-        found = []
-        while not found and time.monotonic() < deadline:
-            found = x.run("xdotool", "search", "--onlyvisible", "--name", "^Zerrit$").stdout.split()
-            time.sleep(0 if found else 0.1)
-        self.assertTrue(found, "no message box")
-        box = found[0]
+        box = x.search("--onlyvisible", "--name", "^Zerrit$", bound=60)[0]
         width, height = map(int, re.findall(r"(?:Width|Height): (\d+)",
                                              x.run("xwininfo", "-id", box).stdout))
         self.assertLess((width, height), (640, 360), "a message box, not the game's window")

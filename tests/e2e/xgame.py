@@ -40,6 +40,25 @@ def as_from_a_terminal(ending):
     end_with_parent(ending)
 
 
+def hold_free_display_number(first, release):
+    """A display number no X server uses, held as X servers hold theirs, by a lock file with
+    this process's number in it, so that no server started meanwhile takes it; release is
+    given os.unlink and the lock's path, as atexit.register or a test's addCleanup takes them."""
+    for number in range(first, first + 100):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        lock = "/tmp/.X%d-lock" % number
+        try:
+            handle = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(handle, b"%10d\n" % os.getpid())
+        os.close(handle)
+        release(os.unlink, lock)
+        return number
+    raise RuntimeError("no free X display number")
+
+
 def end(process, ending):
     """Sends ending to a process still running, then waits; kills it if it does not end."""
     if process.poll() is None:
@@ -318,6 +337,18 @@ class XGame:
                                    **options)
         self.processes.append(process)
         return process
+
+    def search(self, *criteria, bound=30):
+        """The windows xdotool finds by these criteria, once it finds any. xdotool's own
+        --sync gives up at a window that goes while it looks, as Wine's may."""
+        deadline = time.monotonic() + bound
+        while True:
+            found = self.run("xdotool", "search", *criteria).stdout.split()
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                raise AssertionError("no window found by %s" % " ".join(criteria))
+            time.sleep(0.05)
 
     def run(self, *command, timeout=10):
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
