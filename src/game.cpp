@@ -212,7 +212,11 @@ void Game::handle(const SDL_Event& event) {
   if (fresh_press(event, SDLK_ESCAPE)) presenter.leave_fullscreen();
   if (fresh_press_of(event, SDL_SCANCODE_M, SDLK_m)) sound.toggle_mute();
   sound.handle(event);
-  handle_play_event(state, event);
+  // Moving the window by its title bar is not leaving it.
+  const bool dragged = event.type == SDL_WINDOWEVENT &&
+                       event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                       presenter.keyboard_taken_by_drag();
+  if (!dragged) handle_play_event(state, event);
   gamepads.handle(state, event);
 }
 

@@ -47,6 +47,8 @@ class Presenter {
   int own_title_bar_height() const { return road_->own_title_bar_height(); }
   // Where the display connection failed, what it was; empty while it works or where unknown.
   std::string lost_connection() const { return road_->lost_connection(); }
+  // The keyboard lost just now went to a drag of the window by its frame.
+  bool keyboard_taken_by_drag() { return road_->keyboard_taken_by_drag(); }
 
   // When the last frame went to the window.
   std::chrono::steady_clock::time_point presented_at() const { return presented_at_; }

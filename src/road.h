@@ -31,6 +31,9 @@ class Road {
   // Whether the picture is still on screen after an expose, where the road's own buffers
   // hold it; otherwise the whole picture is drawn again.
   virtual bool keeps_picture_through_expose() const { return false; }
+  // Whether the window lost the keyboard just now to the player moving or resizing it by its
+  // frame: the window system holds the keyboard for the drag (mutter does) and gives it back.
+  virtual bool keyboard_taken_by_drag() { return false; }
 
   // Draws what changed in the picture, or everything, into what the window will show; false
   // when there is nowhere to draw yet (every buffer still on screen): what changed waits.

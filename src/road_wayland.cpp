@@ -16,6 +16,7 @@
 
 #include "scaler.h"
 #include "sdl_handles.h"
+#include "wayland_frame_drags.h"
 
 namespace zerrit {
 namespace {
@@ -24,6 +25,7 @@ struct Globals {
   wl_shm* shm = nullptr;
   wl_compositor* compositor = nullptr;
   wl_subcompositor* subcompositor = nullptr;
+  wl_seat* seat = nullptr;
   bool decorates = false;  // the compositor draws decorations when asked
 };
 
@@ -41,6 +43,9 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
   if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
     globals->subcompositor = static_cast<wl_subcompositor*>(
         wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+  }
+  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
+    globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
   }
   if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) globals->decorates = true;
 }
@@ -137,6 +142,10 @@ class WaylandBuffers final : public Road {
   bool keeps_picture_through_expose() const override {
     return subsurface_ != nullptr && under_size_.x != 0;
   }
+  bool keyboard_taken_by_drag() override {
+    wl_display_dispatch_queue_pending(display_, queue_);
+    return drags_ && drags_->keyboard_taken_by_drag();
+  }
 
  private:
   struct Buffer {
@@ -182,6 +191,7 @@ class WaylandBuffers final : public Road {
   // What changed in the picture since the compositor was last given it: the damage, however
   // much of the buffer had to be drawn.
   Regions unshown_;
+  std::unique_ptr<FrameDrags> drags_;
 };
 
 WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface)
@@ -211,9 +221,13 @@ WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surfa
     wl_surface_set_input_region(picture_surface_, nowhere);
     wl_region_destroy(nowhere);
   }
+  if (globals.seat) {
+    drags_ = std::make_unique<FrameDrags>(globals.seat, window_surface_, picture_surface_);
+  }
 }
 
 WaylandBuffers::~WaylandBuffers() {
+  drags_.reset();
   if (subsurface_) wl_subsurface_destroy(subsurface_);
   if (picture_surface_ != window_surface_) wl_surface_destroy(picture_surface_);
   for (Buffer& buffer : buffers_) release(buffer);

@@ -13,6 +13,7 @@ import time
 import unittest
 
 from pictures import FIELD, check_fresh_game, field_differs, paused
+from sway import OTHER_WINDOW
 from wayland_test import crop, find_window, title_bar_height
 from xgame import FONT, ZERRIT, Screen, end, end_with_parent
 
@@ -308,8 +309,7 @@ class OnMutter(unittest.TestCase):
                    "play going on after " + what, bound=5)
 
     # mutter takes the keyboard for as long as it moves a window, with no configure to give
-    # it back, which the game takes today for the player going elsewhere.
-    @unittest.expectedFailure
+    # it back: the press on the title bar tells the drag from the player going elsewhere.
     def test_a_title_bar_drag_moves_the_window_and_leaves_the_game_playing(self):
         m = Mutter(self, seed=4, settled=True)
         x, y, w, _ = m.window
@@ -318,6 +318,9 @@ class OnMutter(unittest.TestCase):
                lambda s: (find_window(s) or (0, 0))[:2] == (x + 160, y + 90),
                "the window moved with the pointer")
         self.check_plays_on(m, "the drag")
+        # The drag's press excused the drag's own loss of the keyboard, and no later one.
+        m._start("other", [OTHER_WINDOW], env=dict(m.env, WAYLAND_DISPLAY="zerrit"))
+        m.wait_for(paused, "the pause when another window took the keyboard")
 
     # mutter takes the keyboard for a resize too, but each step of it brings a configure of
     # the still active window, which SDL tells as the keyboard given back: the game plays on.
