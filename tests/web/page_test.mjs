@@ -25,16 +25,19 @@ function takeTheClock() {
   performance.now = () => now;
   window.requestAnimationFrame = (callback) => waiting.push(callback);
   const heard = [0, 0];
+  let mixed = 0;  // seconds of sound
   const channelData = AudioBuffer.prototype.getChannelData;
   AudioBuffer.prototype.getChannelData = function (channel) {
     const samples = channelData.call(this, channel);
     setTimeout(() => {
       for (const sample of samples) heard[channel] += sample * sample;
+      if (channel === 0) mixed += samples.length / this.sampleRate;
     }, 0);
     return samples;
   };
   window.zerritTest = {
     heard: () => [...heard],
+    mixed: () => mixed,
     // How many white pixels a region of the canvas has.
     whites(x, y, w, h) {
       const data = document.getElementById('zerrit').getContext('2d').getImageData(x, y, w, h).data;
@@ -429,5 +432,98 @@ describe('the page', () => {
       return;
     }
     assert.fail('no return by the red paddle');
+  });
+});
+
+// Display frames until `frame` frames of the rules have run, the last few at 480 Hz: a
+// quarter of a frame's time each, so that none runs two.
+async function toFrame(game, frame) {
+  const gap = frame - (await game.ran());
+  if (gap > 10) await game.frames((await game.now()) + (gap - 5) * STEP_MS, 120);
+  while ((await game.ran()) < frame) await game.frames((await game.now()) + STEP_MS / 4, 480);
+  assert.equal(await game.ran(), frame, 'a display frame ran more than one frame');
+}
+
+// What each ear has heard so far, and how many seconds of sound the page has mixed.
+const heardSoFar = (game) =>
+  game.tab.evaluate(() => [...window.zerritTest.heard(), window.zerritTest.mixed()]);
+
+// What each ear has heard since `from`, once the page has mixed `seconds` more: it mixes in
+// real time, later on a loaded machine. Sooner if `enough` holds for what was heard.
+async function heardSince(game, from, seconds, enough = () => false) {
+  const stuck = Date.now() + 60000;
+  for (;;) {
+    const now = await heardSoFar(game);
+    const heard = [now[0] - from[0], now[1] - from[1]];
+    if (now[2] >= from[2] + seconds || enough(heard)) return heard;
+    assert.ok(Date.now() < stuck, `the page mixed ${now[2] - from[2]} s of sound in a minute`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+describe('the page\'s sound switches', () => {
+  const score = (game) => game.tab.evaluate(() => window.zerritTest.whites(420, 30, 360, 40));
+  const lostBanner = async (game) => (await game.picture()).count(RED, [200, 340, 880, 40]) > 200;
+
+  // Seed 4: the red paddle returns the first ball where it starts; blue, never moved, then
+  // misses it. The sound plays from a first key of no use to the game.
+  async function soundingGame() {
+    const game = await openGame(4);
+    await game.tab.keyboard.press('x');
+    return game;
+  }
+
+  test('M silences the sound until M again, and a pause cuts the sound it falls on', async () => {
+    // The frame that shows the red return's score: the frame before decided it.
+    let shown;
+    {
+      const game = await soundingGame();
+      await toFrame(game, 240);
+      const before = await score(game);
+      for (let frame = 241; frame < 480 && !shown; ++frame) {
+        await toFrame(game, frame);
+        if ((await score(game)) !== before) shown = frame;
+      }
+      await game.close();
+      assert.ok(shown, 'no return by the red paddle');
+    }
+    // A key taken by the frame after `at`: at 1 long before the return, at shown - 2 by the
+    // frame that decides it and starts its sound.
+    const cases = [
+      {what: 'nothing pressed', at: shown - 2},
+      {what: 'M long before it', key: 'm', at: 1},
+      {what: 'M in its frame', key: 'm', at: shown - 2},
+      {what: 'P in its frame', key: 'p', at: shown - 2},
+    ];
+    for (const {what, key, at} of cases) {
+      const game = await soundingGame();
+      await toFrame(game, at);
+      if (key) await game.tab.keyboard.press(key);
+      await toFrame(game, shown - 2);
+      const before = await score(game);
+      await heardSince(game, await heardSoFar(game), 0.15);  // what sounded before is over
+      const from = await heardSoFar(game);
+      await toFrame(game, shown);
+      assert.notEqual(await score(game), before, `${what}: no return in the frame before ${shown}`);
+      const [left, right] = await heardSince(game, from, 0.3);
+      if (!key) {
+        assert.ok(right > 0.5 && right > 4 * left, `${what}: the return heard ${left} left, ` +
+                                                  `${right} right`);
+        await game.close();
+        continue;
+      }
+      assert.deepEqual([left, right], [0, 0], `${what}: the return heard`);
+      await game.tab.keyboard.press(key);
+      // Heard again: the loss's half-second sweep, in both ears.
+      const again = await heardSoFar(game);
+      for (let until = (await game.now()) + 2000; !(await lostBanner(game)); until += 2000) {
+        assert.ok(until < 60000, `${what}: no loss`);
+        await game.frames(until);
+      }
+      const loud = ([l, r]) => l > 100 && r > 100;
+      const loss = await heardSince(game, again, 30, loud);
+      assert.ok(loud(loss), `${what}: after ${key} again the loss heard ${loss} (left, right)`);
+      await game.close();
+    }
   });
 });
