@@ -35,6 +35,8 @@ _cross_deps_target_web() {
   CD_SDL_FLAGS=()
   CD_LIBRARIES=_cross_deps_libraries_web
   CD_HELPERS=(_cross_deps_compile _cross_deps_package)
+  # SDL's browser joystick tells a controller's state only as it changes.
+  CD_SDL_PATCHES=("$CROSS_DEPS_ROOT/packaging/web/sdl_joystick_state.patch")
 }
 
 cross_deps() {
@@ -43,6 +45,7 @@ cross_deps() {
     echo "cross_deps: unknown target '$target'" >&2
     return 1
   fi
+  CD_SDL_PATCHES=()  # a target with patches of its own sets them
   "_cross_deps_target_$target"
   declare -F need_packages >/dev/null || source "$CROSS_DEPS_ROOT/scripts/setup.sh"
   need_packages "${CROSS_DEPS_DEV_PACKAGES[@]}" "${CROSS_DEPS_TOOLS[@]}" "${CD_PACKAGES[@]}"
@@ -69,11 +72,12 @@ cross_deps() {
   bash "$CROSS_DEPS_SCRIPT" build "$target" "$DEPS_PREFIX" "${sources[@]}"
 }
 
-# What the libraries of a target are built by: the functions that build them, and its toolchain.
+# What the libraries of a target are built by: the functions that build them, its toolchain
+# and its patches.
 _cross_deps_recipe() {
   declare -f _cross_deps_build _cross_deps_cmake _cross_deps_unpacked "_cross_deps_target_$1" \
     "$CD_LIBRARIES" "${CD_HELPERS[@]}"
-  cat "$CD_TOOLCHAIN"
+  cat "$CD_TOOLCHAIN" ${CD_SDL_PATCHES[@]+"${CD_SDL_PATCHES[@]}"}
 }
 
 # Makes Debian's source packages of the given package=version visible to apt-get source.
@@ -190,6 +194,8 @@ _cross_deps_libraries_web() {
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   local ft_include="$done/include/freetype2"
   {
+    local patch
+    for patch in "${CD_SDL_PATCHES[@]}"; do patch -d "$sdl" -p1 <"$patch"; done
     # Every subsystem SDL_config_emscripten.h turns on, and the generic parts of each.
     sources=("$sdl"/src/*.c)
     local part

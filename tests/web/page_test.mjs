@@ -222,13 +222,15 @@ after(async () => {
   server?.close();
 });
 
-// A page of the game at a seed, started and shown its first display frame.
-async function openGame(seed, page = `${address}index.html`) {
+// A page of the game at a seed, started and shown its first display frame; `scripts` run in
+// the page before its own, after the test's clock.
+async function openGame(seed, page = `${address}index.html`, scripts = []) {
   const context = await browser.newContext({viewport: {width: WIDTH, height: HEIGHT}});
   const tab = await context.newPage();
   const errors = [];
   tab.on('pageerror', (error) => errors.push(String(error)));
   await tab.addInitScript(takeTheClock);
+  for (const script of scripts) await tab.addInitScript(script);
   await tab.goto(`${page}?seed=${seed}`);
   // Polled by a timer: the page's own animation frames are the test's.
   await tab.waitForFunction(() => window.zerritTest.asked() || window.zerritTest.line() !== '',
@@ -461,7 +463,47 @@ async function heardSince(game, from, seconds, enough = () => false) {
   }
 }
 
-describe('the page\'s sound switches', () => {
+// In the page before its scripts: controllers the test plugs in, works and takes out, as the
+// browser's gamepads in their standard mapping (buttons 0 A, 1 B, 9 Start, 12 and 13 the D-pad's
+// up and down; axis 1 the left stick, down positive). The browser tells a new one by an event
+// and shows the state of all by navigator.getGamepads(), each with a timestamp that changes
+// with its state.
+function fakeGamepads() {
+  const pads = [];
+  let stamp = 0;
+  const tell = (type, pad) => {
+    const event = new Event(type);  // a GamepadEvent takes real gamepads only
+    event.gamepad = pad;
+    window.dispatchEvent(event);
+  };
+  Object.defineProperty(navigator, 'getGamepads', {value: () => [...pads], configurable: true});
+  window.zerritPads = {
+    plug(id) {
+      const pad = {id, index: pads.length, connected: true, mapping: 'standard',
+                   timestamp: ++stamp, axes: [0, 0, 0, 0],
+                   buttons: Array.from({length: 17}, () => ({pressed: false, touched: false,
+                                                             value: 0}))};
+      pads.push(pad);
+      tell('gamepadconnected', pad);
+    },
+    button(index, button, down) {
+      pads[index].buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0};
+      pads[index].timestamp = ++stamp;
+    },
+    axis(index, axis, value) {
+      pads[index].axes[axis] = value;
+      pads[index].timestamp = ++stamp;
+    },
+    unplug(index) {
+      const pad = pads[index];
+      pad.connected = false;
+      pads[index] = null;  // the others keep their places
+      tell('gamepaddisconnected', pad);
+    },
+  };
+}
+
+describe('the page\'s sound switches and its controllers', () => {
   const score = (game) => game.tab.evaluate(() => window.zerritTest.whites(420, 30, 360, 40));
   const lostBanner = async (game) => (await game.picture()).count(RED, [200, 340, 880, 40]) > 200;
 
@@ -525,5 +567,80 @@ describe('the page\'s sound switches', () => {
       assert.ok(loud(loss), `${what}: after ${key} again the loss heard ${loss} (left, right)`);
       await game.close();
     }
+  });
+
+  test('controllers steer, the first blue, the second red, a third in one\'s place; A, B or Start begin anew', async () => {
+    const game = await openGame(4, undefined, [fakeGamepads]);
+    const pads = (work, ...args) => game.tab.evaluate(work, args);
+    const tops = async () => {
+      const picture = await game.picture();
+      return [picture.top(BLUE, [0, 10]), picture.top(RED, [1270, 10])];
+    };
+    const hold = async (ms) => game.frames((await game.now()) + ms);
+    await pads(() => {
+      for (let pad = 0; pad < 3; ++pad) window.zerritPads.plug('Zerrit pad (STANDARD GAMEPAD)');
+    });
+    await hold(100);
+    // Each held for 300 ms, at two pixels a frame: about 70 pixels.
+    const D_UP = 12, D_DOWN = 13;
+    const moves = [
+      {what: 'the first\'s D-pad down', pad: 0, button: D_DOWN, by: [70, 0]},
+      // The left stick held up, then let go to its rest.
+      {what: 'the second\'s stick up', pad: 1, axis: [-1, 0], by: [0, -70]},
+      {what: 'the second\'s D-pad down', pad: 1, button: D_DOWN, by: [0, 70]},
+      {what: 'the first\'s stick up, let go within a quarter', pad: 0, axis: [-0.9, 0.2],
+       by: [-70, 0]},
+      {what: 'the third\'s D-pad down, while it waits', pad: 2, button: D_DOWN, by: [0, 0]},
+    ];
+    const work = ({pad, button, axis}, on) => pads(([pad, button, axis, on]) => {
+      if (axis) window.zerritPads.axis(pad, 1, axis[on ? 0 : 1]);
+      else window.zerritPads.button(pad, button, on);
+    }, pad, button, axis, on);
+    const move = async ({what, by, ...input}) => {
+      const start = await tops();
+      await work(input, true);
+      await hold(300);
+      await work(input, false);
+      await hold(200);
+      const end = await tops();
+      const moved = [end[0] - start[0], end[1] - start[1]];
+      assert.ok(moved.every((pixels, side) => Math.abs(pixels - by[side]) <= 8),
+                `${what} moved the paddles by ${moved}, not about ${by}`);
+    };
+    for (const each of moves) await move(each);
+
+    // The first leaves with its D-pad held: its paddle stops, and the third steers it.
+    await work({pad: 0, button: D_DOWN}, true);
+    await hold(100);
+    await pads(() => window.zerritPads.unplug(0));
+    await hold(50);
+    const [left] = await tops();
+    await hold(300);
+    assert.ok((await tops())[0] - left <= 2, 'the blue paddle moved on after its controller left');
+    await move({what: 'the third\'s D-pad up, in the first\'s place', pad: 2, button: D_UP,
+                by: [-70, 0]});
+
+    // After a loss, a new game from A, B or Start of either, and not from X.
+    const presses = [
+      {what: 'X', pad: 1, button: 2, anew: false},
+      {what: 'A', pad: 1, button: 0, anew: true},
+      {what: 'B', pad: 2, button: 1, anew: true},
+      {what: 'Start', pad: 1, button: 9, anew: true},
+    ];
+    for (const {what, anew, ...input} of presses) {
+      for (let until = (await game.now()) + 2000; !(await lostBanner(game)); until += 2000) {
+        assert.ok(until < 200000, `no loss before ${what}`);
+        await game.frames(until);
+      }
+      await work(input, true);
+      await hold(100);
+      await work(input, false);
+      await hold(100);
+      const after = await game.picture();
+      assert.equal(after.count(RED, [200, 340, 880, 40]) === 0, anew,
+                   `the lost banner ${anew ? 'stayed' : 'went'} after ${what}`);
+      if (anew) assert.equal(after.top(BLUE, [0, 10]), 200, `the blue paddle after ${what}`);
+    }
+    await game.close();
   });
 });
