@@ -1,6 +1,8 @@
 // Prints the browser build's sizes and what it costs to play in Debian's chromium, beside an
 // empty page that only asks for animation frames: figures to read, never a pass or a fail.
-//   node bench/web_bench.mjs <the build's folder> [seconds]
+//   node bench/web_bench.mjs <the build's folder> [seconds] [runs]
+// The CPU figures are medians of the runs, the empty page and the game taking turns, so that
+// a machine that gets busier weighs on both.
 import {readdirSync, readFileSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
@@ -13,6 +15,7 @@ const {chromium} = require('playwright-core');
 
 const folder = process.argv[2];
 const seconds = Number(process.argv[3] || 10);
+const runs = Number(process.argv[4] || 5);
 const EMPTY = '<!doctype html><script>requestAnimationFrame(function frame() {' +
               ' requestAnimationFrame(frame); });</script>';
 
@@ -70,14 +73,27 @@ async function cost(page, keys) {
   }
   await browser.close();
   const percent = (type) => (100 * (byType[type] || 0)) / elapsed;
-  return {page: percent('renderer'), gpu: percent('GPU'), browser: percent('browser')};
+  return {page: percent('renderer'), gpu: percent('GPU'), browser: percent('browser'),
+          both: percent('renderer') + percent('GPU')};
 }
 
-const empty = await cost('empty.html', false);
-const game = await cost('index.html?seed=4', true);
+const empties = [], games = [];
+for (let run = 0; run < runs; ++run) {
+  empties.push(await cost('empty.html', false));
+  games.push(await cost('index.html?seed=4', true));
+}
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const half = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+};
+const medians = (costs) => Object.fromEntries(
+    ['page', 'gpu', 'browser', 'both'].map((kind) => [kind, median(costs.map((c) => c[kind]))]));
+const [empty, game] = [medians(empties), medians(games)];
 const line = (name, c) => `${name}: page ${c.page.toFixed(1)} %, GPU process ${c.gpu.toFixed(1)} %, ` +
                           `browser ${c.browser.toFixed(1)} % of a core`;
 console.log(line('web empty page', empty));
 console.log(line('web playing', game));
-console.log(`web cost ratio game/empty page and GPU process: ${((game.page + game.gpu) / (empty.page + empty.gpu)).toFixed(2)}`);
+console.log(`web cost ratio game/empty page and GPU process: ${(game.both / empty.both).toFixed(2)}` +
+            ` (medians of ${runs} runs of ${seconds} s)`);
 server.close();
