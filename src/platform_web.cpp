@@ -12,10 +12,12 @@
 #include "sdl_handles.h"
 
 extern "C" {
-// The page's own (packaging/web/library.js): one line shown over the canvas, and the count of
-// frames run, which the page keeps for whoever measures it.
+// The page's own (packaging/web/library.js): one line shown over the canvas, the count of
+// frames run, which the page keeps for whoever measures it, and the end of a display frame,
+// when what its frames changed goes on the canvas.
 void zerrit_show_line(const char* line);
 void zerrit_frames_ran(int count);
+void zerrit_end_display_frame();
 }
 
 namespace zerrit::platform {
@@ -32,8 +34,8 @@ struct FrameLoop {
   double last_ms = -1;
 };
 
-void one_display_frame(void* arg) {
-  auto& loop = *static_cast<FrameLoop*>(arg);
+// Runs the frames real time owes; false once the loop is to end.
+bool run_owed_frames(FrameLoop& loop) {
   const double now = emscripten_get_now();
   int frames = 1;  // the first display frame shows the first frame
   if (loop.last_ms >= 0) {
@@ -46,15 +48,20 @@ void one_display_frame(void* arg) {
   zerrit_frames_ran(frames);
   try {
     for (int i = 0; i < frames; ++i) {
-      if (!loop.frame()) {
-        emscripten_cancel_main_loop();
-        return;
-      }
+      if (!loop.frame()) return false;
     }
   } catch (const PlatformError& error) {
     tell_player(std::string("zerrit: ") + error.what());
-    emscripten_cancel_main_loop();
+    return false;
   }
+  return true;
+}
+
+void one_display_frame(void* arg) {
+  const bool going_on = run_owed_frames(*static_cast<FrameLoop*>(arg));
+  // The browser shows what the display frame ends with: it reaches the canvas once.
+  zerrit_end_display_frame();
+  if (!going_on) emscripten_cancel_main_loop();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 extern "C" {
 // The page's own (packaging/web/library.js): puts regions of a 1280 × 720 RGBA picture on the
-// canvas.
+// canvas when the display frame ends, each pixel once however many frames drew it.
 void zerrit_put_regions(const void* pixels, const SDL_Rect* regions, int count);
 // Asks the browser to show the page fullscreen, or no longer; whether it does now.
 void zerrit_set_fullscreen(int on);

@@ -22,6 +22,7 @@ const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 function takeTheClock() {
   let now = 0;
   let waiting = [];
+  let frame = 0;  // display frames shown
   performance.now = () => now;
   window.requestAnimationFrame = (callback) => waiting.push(callback);
   const heard = [0, 0];
@@ -35,7 +36,16 @@ function takeTheClock() {
     }, 0);
     return samples;
   };
+  // What is put on the game's canvas while watched: the display frame, then the region.
+  let puts = null;
+  const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...region) {
+    if (puts && this.canvas.id === 'zerrit') puts.push([frame, ...region]);
+    return putImageData.call(this, image, x, y, ...region);
+  };
   window.zerritTest = {
+    watchPuts() { puts = []; },
+    puts: () => puts,
     heard: () => [...heard],
     mixed: () => mixed,
     // How many white pixels a region of the canvas has.
@@ -55,6 +65,7 @@ function takeTheClock() {
         now += interval;
         const due = waiting;
         waiting = [];
+        ++frame;
         for (const callback of due) callback(now);
         ++shown;
       }
@@ -192,6 +203,7 @@ function checkLetterboxed(shot, what) {
 
 const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
 const FIELD = [0, 100, WIDTH, 620];
+const FPS_LABEL = [0, 0, 100, 24];
 
 let server, browser, address;
 
@@ -332,6 +344,38 @@ describe('the page', () => {
     const again = await game.picture();
     assert.ok(again.count(RED, [200, 340, 880, 40]) === 0, 'the lost banner stayed after Space');
     assert.equal(again.top(BLUE, [0, 10]), 200, 'the new game\'s blue paddle at its start');
+    await game.close();
+  });
+
+  test('what the steps of a display frame change is put on the canvas once, and nothing while nothing changes', async () => {
+    const game = await openGame(4);
+    const puts = () => game.tab.evaluate(() => window.zerritTest.puts());
+    await game.tab.keyboard.down('s');  // the blue paddle moves as well as the ball
+    await game.tab.evaluate(() => window.zerritTest.watchPuts());
+    const shown = await game.frames((await game.now()) + 500);  // at 60 Hz: two steps each
+    await game.tab.keyboard.up('s');
+    const byFrame = new Map();
+    for (const [frame, ...region] of await puts()) {
+      byFrame.set(frame, [...(byFrame.get(frame) || []), region]);
+    }
+    assert.equal(byFrame.size, shown, 'display frames that showed nothing of the moving ball');
+    for (const regions of byFrame.values()) {
+      regions.forEach(([x, y, w, h], i) => {
+        for (const [u, v, s, t] of regions.slice(i + 1)) {
+          assert.ok(x + w <= u || u + s <= x || y + h <= v || v + t <= y,
+                    `pixels put twice in one display frame: ${[x, y, w, h]} and ${[u, v, s, t]}`);
+        }
+      });
+    }
+    await game.tab.keyboard.press('p');
+    await game.frames((await game.now()) + 100);  // the pause banner shown
+    await game.tab.evaluate(() => window.zerritTest.watchPuts());
+    await game.frames((await game.now()) + 2000);
+    // Only the frame-rate label may change: the page's steps go on while the game is paused.
+    const [lx, ly, lw, lh] = FPS_LABEL;
+    const outside = (await puts()).filter(([, x, y, w, h]) => x < lx || y < ly || x + w > lx + lw ||
+                                                              y + h > ly + lh);
+    assert.deepEqual(outside, [], 'the canvas written while the paused picture stood still');
     await game.close();
   });
 
