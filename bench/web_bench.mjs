@@ -18,6 +18,13 @@ const seconds = Number(process.argv[3] || 10);
 const runs = Number(process.argv[4] || 5);
 const EMPTY = '<!doctype html><script>requestAnimationFrame(function frame() {' +
               ' requestAnimationFrame(frame); });</script>';
+// The least a page can show at every animation frame: one small square a step further. What
+// it costs above the empty page, any moving picture costs the browser.
+const MOVING = '<!doctype html><body style="margin:0;background:#000"><div id="s" style="' +
+               'position:absolute;top:340px;width:40px;height:40px;background:#fff"></div>' +
+               '<script>var x = 0; requestAnimationFrame(function frame() { x = (x + 4) % 1240;' +
+               ' document.getElementById("s").style.left = x + "px";' +
+               ' requestAnimationFrame(frame); });</script>';
 
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
 const files = (dir) => readdirSync(dir).flatMap((name) => {
@@ -34,9 +41,10 @@ console.log(`web single page size: ${kb(statSync(join(folder, '..', 'zerrit.html
 
 const server = createServer((request, response) => {
   const name = new URL(request.url, 'http://here').pathname.slice(1);
-  if (name === 'empty.html') {
+  const made = {'empty.html': EMPTY, 'moving.html': MOVING}[name];
+  if (made) {
     response.writeHead(200, {'Content-Type': 'text/html'});
-    response.end(EMPTY);
+    response.end(made);
     return;
   }
   try {
@@ -77,9 +85,10 @@ async function cost(page, keys) {
           both: percent('renderer') + percent('GPU')};
 }
 
-const empties = [], games = [];
+const empties = [], movings = [], games = [];
 for (let run = 0; run < runs; ++run) {
   empties.push(await cost('empty.html', false));
+  movings.push(await cost('moving.html', false));
   games.push(await cost('index.html?seed=4', true));
 }
 const median = (values) => {
@@ -89,11 +98,13 @@ const median = (values) => {
 };
 const medians = (costs) => Object.fromEntries(
     ['page', 'gpu', 'browser', 'both'].map((kind) => [kind, median(costs.map((c) => c[kind]))]));
-const [empty, game] = [medians(empties), medians(games)];
+const [empty, moving, game] = [medians(empties), medians(movings), medians(games)];
 const line = (name, c) => `${name}: page ${c.page.toFixed(1)} %, GPU process ${c.gpu.toFixed(1)} %, ` +
                           `browser ${c.browser.toFixed(1)} % of a core`;
 console.log(line('web empty page', empty));
+console.log(line('web moving square page', moving));
 console.log(line('web playing', game));
-console.log(`web cost ratio game/empty page and GPU process: ${(game.both / empty.both).toFixed(2)}` +
-            ` (medians of ${runs} runs of ${seconds} s)`);
+const ratio = (c) => `${(c.both / empty.both).toFixed(2)} (medians of ${runs} runs of ${seconds} s)`;
+console.log(`web cost ratio moving square/empty page and GPU process: ${ratio(moving)}`);
+console.log(`web cost ratio game/empty page and GPU process: ${ratio(game)}`);
 server.close();
