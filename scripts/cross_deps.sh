@@ -26,7 +26,8 @@ _cross_deps_target_windows() {
 
 # SDL's own build spends minutes in trial links with emcc; its sources are compiled directly
 # against the configuration SDL keeps for emscripten instead, and SDL_ttf's and HarfBuzz's
-# single files so too. FreeType's CMake asks little.
+# single files so too. FreeType's CMake asks little. All of them are built for size: the page
+# downloads them.
 _cross_deps_target_web() {
   CD_NAME=web-wasm
   CD_PACKAGES=(emscripten)
@@ -34,7 +35,7 @@ _cross_deps_target_web() {
   CD_CMAKE=(cmake)
   CD_SDL_FLAGS=()
   CD_LIBRARIES=_cross_deps_libraries_web
-  CD_HELPERS=(_cross_deps_compile _cross_deps_package)
+  CD_HELPERS=(_cross_deps_compile _cross_deps_package _cross_deps_freetype_formats)
   # SDL's browser joystick tells a controller's state only as it changes.
   CD_SDL_PATCHES=("$CROSS_DEPS_ROOT/packaging/web/sdl_joystick_state.patch")
 }
@@ -189,9 +190,10 @@ _cross_deps_libraries_cmake() {
 _cross_deps_libraries_web() {
   local sdl="$1" ttf="$2" ft="$3" hb="$4" tmp="$5"
   local done="$CD_STAGE$prefix" sources
+  _cross_deps_freetype_formats "$ft"
   _cross_deps_cmake "$ft" "$tmp/build-freetype" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG"
   local ft_include="$done/include/freetype2"
   {
     local patch
@@ -206,16 +208,34 @@ _cross_deps_libraries_web() {
       video/yuv2rgb video/emscripten; do
       sources+=("$sdl/src/$part"/*.c)
     done
+    # The game blits each label's 8-bit picture once to convert it, then run-length copies of
+    # it, and blended sprites: SDL's other specialised blitters stay out (its generic one does
+    # the window icon's conversion, which a page never shows).
     _cross_deps_compile "$tmp/build-sdl2" "$done/lib/libSDL2.a" "${sources[@]}" -- \
-      -I"$sdl/include"
+      -I"$sdl/include" -DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_N=0 -DSDL_HAVE_BLIT_AUTO=0
     mkdir -p "$done/include/SDL2"
     cp "$sdl"/include/*.h "$done/include/SDL2/"
     _cross_deps_package SDL2 SDL2 "" "include/SDL2"
 
-    # Shaping through FreeType's fonts alone, as SDL2_ttf uses it.
+    # Shaping through FreeType's fonts alone, as SDL2_ttf uses it: one line of text at a time,
+    # left to right, in no script or language of its own. HarfBuzz's own font functions (which
+    # FreeType's replace), drawing, colour, vertical text, the tables and calls shaping never
+    # reads, and the fallbacks of scripts that SDL2_ttf never names stay out; OpenType and
+    # Apple layout, kerning tables, hinting and variations stay. Its traces' function names
+    # would be 130 KB of strings that nothing prints.
     _cross_deps_compile "$tmp/build-harfbuzz" "$done/lib/libharfbuzz.a" "$hb/src/harfbuzz.cc" -- \
       -std=c++11 -fno-exceptions -fno-rtti -DHAVE_FREETYPE=1 -DHAVE_FT_GET_VAR_BLEND_COORDINATES=1 \
       -DHAVE_FT_SET_VAR_BLEND_COORDINATES=1 -DHAVE_FT_DONE_MM_VAR=1 -DHAVE_FT_GET_TRANSFORM=1 \
+      -DHB_NO_OT_FONT -DHB_NO_BITMAP -DHB_NO_CFF -DHB_NO_COLOR -DHB_NO_DRAW -DHB_NO_VERTICAL \
+      -DHB_NO_MATH -DHB_NO_META -DHB_NO_METRICS -DHB_NO_NAME -DHB_NO_STYLE \
+      -DHB_NO_OT_FONT_GLYPH_NAMES -DHB_NO_FACE_COLLECT_UNICODES -DHB_NO_LAYOUT_COLLECT_GLYPHS \
+      -DHB_NO_LAYOUT_FEATURE_PARAMS -DHB_NO_LAYOUT_RARELY_USED -DHB_NO_LAYOUT_UNUSED \
+      -DHB_NO_BUFFER_MESSAGE -DHB_NO_BUFFER_SERIALIZE -DHB_NO_BUFFER_VERIFY -DHB_DISABLE_DEPRECATED \
+      -DHB_NO_OPEN -DHB_NO_MMAP -DHB_NO_GETENV -DHB_NO_SETLOCALE -DHB_NO_ERRNO -DHB_NO_ATEXIT \
+      -DHB_NO_MT -DHB_NO_LANGUAGE_LONG -DHB_NO_LANGUAGE_PRIVATE_SUBTAG -DHB_NO_UCD_UNASSIGNED \
+      -DHB_NO_OT_SHAPE_FRACTIONS -DHB_NO_OT_SHAPER_ARABIC_FALLBACK -DHB_NO_OT_SHAPER_HEBREW_FALLBACK \
+      -DHB_NO_OT_SHAPER_THAI_FALLBACK -DHB_NO_OT_SHAPER_VOWEL_CONSTRAINTS \
+      -DHB_NO_OT_SHAPER_MYANMAR_ZAWGYI -DHB_OPTIMIZE_SIZE '-D__PRETTY_FUNCTION__=""' \
       -I"$ft_include"
     mkdir -p "$done/include/harfbuzz"
     cp "$hb"/src/hb.h "$hb"/src/hb-*.h "$done/include/harfbuzz/"
@@ -235,7 +255,7 @@ _cross_deps_compile() {
   shift 2
   while [ "$1" != -- ]; do sources+=("$1"); shift; done
   shift
-  flags=(-O2 -ffile-prefix-map="$tmp/src/=" "$@")
+  flags=(-Oz -DNDEBUG -ffile-prefix-map="$tmp/src/=" "$@")
   mkdir -p "$build" "$(dirname "$library")"
   echo "== $build: ${#sources[@]} files"
   local source objects=()
@@ -247,6 +267,30 @@ _cross_deps_compile() {
       {} "$build" "${flags[@]}"
   rm -f "$library"
   emar rcs "$library" "${objects[@]}"
+}
+
+# FreeType for the fonts the game opens, OpenType and TrueType files (CFF or TrueType outlines),
+# hinted or auto-hinted as on the desktop: its drivers for other formats (Type 1, CID, Type 42,
+# PFR, Windows FNT, PCF, BDF), its SDF and SVG renderers, compressed streams and Mac resource
+# forks stay out of the library's list of modules and options.
+_cross_deps_freetype_formats() {
+  local config="$1/include/freetype/config"
+  cat >"$config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
+FT_USE_MODULE( FT_Module_Class, psaux_module_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, pshinter_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+MODULES
+  local option
+  for option in USE_LZW USE_ZLIB SVG MAC_FONTS GUESSING_EMBEDDED_RFORK INCREMENTAL; do
+    grep -qx "#define FT_CONFIG_OPTION_$option" "$config/ftoption.h"
+    sed -i "s|^#define FT_CONFIG_OPTION_$option\$|/* & */|" "$config/ftoption.h"
+  done
 }
 
 # Writes a CMake package for a library made here: package and library name, the libraries it

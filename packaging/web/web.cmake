@@ -18,8 +18,9 @@ set(ZERRIT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web)
 # Given as a file: CMake's Ninja generator would mangle the $ of the names.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']\n")
+# Binaryen optimises the whole for size (-Oz after the build type's -O3): the page downloads it.
 set(ZERRIT_WEB_LINK_OPTIONS
-  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0
+  -Oz -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']"
   "@${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt"
   --js-library ${ZERRIT_WEB_DIR}/library.js -lGL)
