@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "platform.h"
 #include "sdl_handles.h"
@@ -110,7 +109,7 @@ long write_standard_output_now(const char* bytes, std::size_t count) {
 }
 
 void tell_player(const std::string& line) {
-  std::cerr << line << std::endl;
+  std::fprintf(stderr, "%s\n", line.c_str());
   zerrit_show_line(line.c_str());
 }
 
