@@ -119,7 +119,7 @@ Game::Game(const GameOptions& options)
     : window(open_window()),
       presenter(window.get(), options.update_window),
       clock(platform::clock_cap(options.frame_cap),
-            options.now ? options.now : FrameClock::Clock::now, options.sleep),
+            options.now ? options.now : FrameClock::Now(platform::clock_now), options.sleep),
       state(options.seed, screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),

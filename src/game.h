@@ -44,7 +44,7 @@ struct GameOptions {
   const char* font_path = kFontFile;
   std::ostream* out = nullptr;    // where the level-up line goes; standard output when null
   bool whole_frames = false;      // fill and present the whole picture every frame
-  FrameClock::Now now = nullptr;  // the clock's time source; the steady clock when null
+  FrameClock::Now now = nullptr;  // the clock's time source; the platform's when null
   // The clock's sleep, on `now`'s time; the platform's when null.
   FrameClock::SleepUntil sleep = nullptr;
   WaitEvent wait_event = nullptr;        // a paused game's wait for events; SDL's own when null

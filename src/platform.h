@@ -45,6 +45,11 @@ void run_frames(int frames_per_second, const std::function<bool()>& frame);
 // The cap the frame clock waits for: the one asked for where the program's own loop sleeps,
 // 0 where the system paces the frames (a browser's display) and the clock only measures.
 int clock_cap(int asked);
+// The frame clock's time: the steady clock's where the program's own loop runs the frames. In
+// a browser, the moment of the page's time that owed the running frame, time out of sight not
+// counted: the frames one display frame runs together count as far apart as real time asked
+// for them, and the frame-rate label reads the rules' steps a second.
+std::chrono::steady_clock::time_point clock_now();
 
 // Asks the system to wake this thread as close to its deadlines as it can.
 void use_precise_timers();

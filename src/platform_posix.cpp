@@ -146,6 +146,10 @@ int clock_cap(int asked) {
   return asked;
 }
 
+std::chrono::steady_clock::time_point clock_now() {
+  return std::chrono::steady_clock::now();
+}
+
 void use_precise_timers() {
   // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

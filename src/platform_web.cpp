@@ -28,10 +28,20 @@ constexpr double kLongestGapMs = 250;
 
 struct FrameLoop {
   std::function<bool()> frame;
-  double period_ms;
+  double period_ms = 0;
   double owed_ms = 0;
   double last_ms = -1;
+  // The page's time that the game counts (since the first display frame, less the gaps not
+  // owed), and when on it the running frame was owed.
+  double counted_ms = 0;
+  double due_ms = 0;
 };
+
+// Lives as long as the page: the loop never returns to free it, and the clock reads it.
+FrameLoop& page_loop() {
+  static FrameLoop loop;
+  return loop;
+}
 
 // Runs the frames real time owes; false once the loop is to end.
 bool run_owed_frames(FrameLoop& loop) {
@@ -39,7 +49,10 @@ bool run_owed_frames(FrameLoop& loop) {
   int frames = 1;  // the first display frame shows the first frame
   if (loop.last_ms >= 0) {
     const double gap = now - loop.last_ms;
-    if (gap <= kLongestGapMs) loop.owed_ms += gap;
+    if (gap <= kLongestGapMs) {
+      loop.owed_ms += gap;
+      loop.counted_ms += gap;
+    }
     frames = static_cast<int>(std::floor(loop.owed_ms / loop.period_ms));
     loop.owed_ms -= frames * loop.period_ms;
   }
@@ -47,6 +60,8 @@ bool run_owed_frames(FrameLoop& loop) {
   zerrit_frames_ran(frames);
   try {
     for (int i = 0; i < frames; ++i) {
+      // When real time owed it: a period before the next frame, the last one owed_ms ago.
+      loop.due_ms = loop.counted_ms - loop.owed_ms - (frames - 1 - i) * loop.period_ms;
       if (!loop.frame()) return false;
     }
   } catch (const PlatformError& error) {
@@ -89,9 +104,8 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
 void sleep_until(std::chrono::steady_clock::time_point) {}
 
 void run_frames(int frames_per_second, const std::function<bool()>& frame) {
-  // Lives as long as the page: the loop below never returns to free it.
-  static FrameLoop loop{};
-  loop = FrameLoop{frame, 1000.0 / frames_per_second};
+  FrameLoop& loop = page_loop();
+  loop = FrameLoop{.frame = frame, .period_ms = 1000.0 / frames_per_second};
   // A rate of 0: at the display's frames. Leaving this call unwinds the stack, whose memory
   // the later frames use again: the frame keeps nothing there (the game is on the heap).
   emscripten_set_main_loop_arg(one_display_frame, &loop, 0, 1);
@@ -99,6 +113,12 @@ void run_frames(int frames_per_second, const std::function<bool()>& frame) {
 
 int clock_cap(int) {
   return 0;
+}
+
+std::chrono::steady_clock::time_point clock_now() {
+  const std::chrono::duration<double, std::milli> due{page_loop().due_ms};
+  return std::chrono::steady_clock::time_point{
+      std::chrono::round<std::chrono::steady_clock::duration>(due)};
 }
 
 void use_precise_timers() {}

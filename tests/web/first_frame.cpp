@@ -1,5 +1,8 @@
 // Writes the Linux build's first frame for a seed as a binary PPM on standard output, for the
-// browser build's to be compared with: first_frame <seed> <font>. Runs on SDL's dummy driver.
+// browser build's to be compared with: first_frame <seed> <font> [frames]. Given a number of
+// frames, the picture of the last of them, each ending 1/120 s after the one before, as at
+// the cap. Runs on SDL's dummy driver.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,17 +13,21 @@
 #include "game.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: first_frame <seed> <font>\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: first_frame <seed> <font> [frames]\n";
     return 2;
   }
+  const long frames = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 1;
   std::ostringstream out;
+  zerrit::FrameClock::Clock::time_point now{};
+  const auto next_end = [&now] { return now += std::chrono::nanoseconds(1'000'000'000) / 120; };
   zerrit::Game game({.seed = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)),
                      .frame_cap = 0,
                      .font_path = argv[2],
                      .out = &out,
+                     .now = next_end,
                      .sound = false});
-  game.run_frame();
+  for (long frame = 0; frame < frames; ++frame) game.run_frame();
   SDL_Surface* screen = game.screen();
   std::vector<unsigned char> rgb;
   rgb.reserve(static_cast<std::size_t>(screen->w) * screen->h * 3);

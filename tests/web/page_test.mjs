@@ -20,7 +20,7 @@ const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // In the page before its scripts: display frames come when the test shows one, at the time it
 // names, and the page's clock reads that time.
 function takeTheClock() {
-  let now = 0;
+  let now = 0, beat = 0;
   let waiting = [];
   let frame = 0;  // display frames shown
   performance.now = () => now;
@@ -69,10 +69,30 @@ function takeTheClock() {
         for (const callback of due) callback(now);
         ++shown;
       }
+      beat = now;
       return shown;
     },
+    // Shows `count` display frames on beats `interval` ms apart, the page called `late[i]` ms
+    // after each, as browsers call it a little after the display's beat, by more or less.
+    framesOffBeat(count, interval, late) {
+      for (let i = 0; i < count; ++i) {
+        beat += interval;
+        now = Math.max(now, beat + late[i % late.length]);
+        const due = waiting;
+        waiting = [];
+        for (const callback of due) callback(now);
+      }
+    },
+    // A region of the canvas as base64 RGBA.
+    region(x, y, w, h) {
+      const data = document.getElementById('zerrit').getContext('2d').getImageData(x, y, w, h).data;
+      return btoa(String.fromCharCode.apply(null, data));
+    },
     // Time passes without display frames, as while the page is out of sight.
-    jump(by) { now += by; },
+    jump(by) {
+      now += by;
+      beat += by;
+    },
     // The page goes out of sight or comes back, as the browser tells it.
     hide(hidden) {
       Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
@@ -263,8 +283,11 @@ async function openGame(seed, page = `${address}index.html`, scripts = []) {
   return game;
 }
 
-function linuxFirstFrame(seed) {
-  const ppm = execFileSync(process.env.ZERRIT_FIRST_FRAME, [String(seed), process.env.ZERRIT_FONT],
+// The Linux build's picture as RGB: its first frame, or the last of `frames` that end 1/120 s
+// apart.
+function linuxFirstFrame(seed, frames = 1) {
+  const ppm = execFileSync(process.env.ZERRIT_FIRST_FRAME,
+                           [String(seed), process.env.ZERRIT_FONT, String(frames)],
                            {env: {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy'},
                             maxBuffer: 8 << 20});
   const header = `P6\n${WIDTH} ${HEIGHT}\n255\n`;
@@ -390,6 +413,42 @@ describe('the page', () => {
       const before = await game.ran();
       await game.frames((await game.now()) + 1000 / hz, hz);
       assert.ok((await game.ran()) - before <= 1, 'a burst of steps after 5 s without frames');
+      await game.close();
+    }
+  });
+
+  test('the frame-rate label reads the rules\' 120 steps a second at 60 Hz and at 144 Hz', async () => {
+    // The band's corner, where only the frame-rate label is drawn, as the Linux build draws it
+    // at 120 frames a second.
+    const [x0, y0, w, h] = [0, 0, 120, 24];
+    const linux = linuxFirstFrame(4, 30);
+    const at120 = Buffer.alloc(w * h * 4);
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const from = ((y0 + y) * WIDTH + x0 + x) * 3, to = (y * w + x) * 4;
+        linux.copy(at120, to, from, from + 3);
+        at120[to + 3] = 255;
+      }
+    }
+    // So some display frames run a step more than the one before, and some a step fewer.
+    const late = [0.4, 2.9, 0.1, 1.8, 0, 2.6, 1.1];
+    for (const hz of [60, 144]) {
+      const game = await openGame(4);
+      await game.tab.evaluate(([n, i, l]) => window.zerritTest.framesOffBeat(n, i, l),
+                              [hz / 2, 1000 / hz, late]);
+      // Each display frame's label, for a second, then again after 5 s without frames.
+      for (const [when, frames] of [['playing', hz], ['after a time out of sight', hz / 2]]) {
+        if (frames !== hz) await game.tab.evaluate(() => window.zerritTest.jump(5000));
+        let unlike = 0;
+        for (let frame = 0; frame < frames; ++frame) {
+          const shown = await game.tab.evaluate(([i, l, area]) => {
+            window.zerritTest.framesOffBeat(1, i, l);
+            return window.zerritTest.region(...area);
+          }, [1000 / hz, late.slice(frame % late.length), [x0, y0, w, h]]);
+          if (Buffer.compare(Buffer.from(shown, 'base64'), at120) !== 0) ++unlike;
+        }
+        assert.equal(unlike, 0, `display frames at ${hz} Hz ${when} whose label is not FPS: 120`);
+      }
       await game.close();
     }
   });
