@@ -3,10 +3,10 @@
 // every step of the rules is known and nothing waits for time.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+import {readFileSync, readdirSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {join, extname} from 'node:path';
-import {inflateSync} from 'node:zlib';
+import {gzipSync, inflateSync} from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 
 import {chromium} from 'playwright-core';
@@ -296,6 +296,20 @@ function linuxFirstFrame(seed, frames = 1) {
 }
 
 describe('the page', () => {
+  test('the folder is small enough to download: the .wasm 1.5 MB at most, all of it 3 MB, 1.2 MB gzipped', () => {
+    const files = (dir) => readdirSync(dir).flatMap((name) => {
+      const path = join(dir, name);
+      return statSync(path).isDirectory() ? files(path) : [path];
+    });
+    const all = files(FOLDER);
+    const wasm = statSync(join(FOLDER, 'zerrit.wasm')).size;
+    const total = all.reduce((sum, path) => sum + statSync(path).size, 0);
+    const gzipped = all.reduce((sum, path) => sum + gzipSync(readFileSync(path), {level: 9}).length, 0);
+    assert.ok(wasm <= 1.5e6, `the .wasm is ${wasm} bytes`);
+    assert.ok(total <= 3e6, `the folder is ${total} bytes`);
+    assert.ok(gzipped <= 1.2e6, `the folder is ${gzipped} bytes gzipped`);
+  });
+
   test('the first frame is the Linux build\'s, pixel for pixel, served and from a disk', async () => {
     const single = 'file://' + join(FOLDER, '..', 'zerrit.html');
     for (const [seed, page] of [[4, `${address}index.html`], [11, `${address}index.html`],
