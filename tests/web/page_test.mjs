@@ -223,7 +223,6 @@ function checkLetterboxed(shot, what) {
 
 const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
 const FIELD = [0, 100, WIDTH, 620];
-const FPS_LABEL = [0, 0, 100, 24];
 
 let server, browser, address;
 
@@ -408,11 +407,8 @@ describe('the page', () => {
     await game.frames((await game.now()) + 100);  // the pause banner shown
     await game.tab.evaluate(() => window.zerritTest.watchPuts());
     await game.frames((await game.now()) + 2000);
-    // Only the frame-rate label may change: the page's steps go on while the game is paused.
-    const [lx, ly, lw, lh] = FPS_LABEL;
-    const outside = (await puts()).filter(([, x, y, w, h]) => x < lx || y < ly || x + w > lx + lw ||
-                                                              y + h > ly + lh);
-    assert.deepEqual(outside, [], 'the canvas written while the paused picture stood still');
+    // The frame-rate label reads the steps a second, which a pause leaves at 120.
+    assert.deepEqual(await puts(), [], 'the canvas written while the paused picture stood still');
     await game.close();
   });
 
