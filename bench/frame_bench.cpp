@@ -345,10 +345,21 @@ void print_run(const char* name, const Run& r) {
 int main(int argc, char** argv) {
   const auto process_start = Clock::now();
   int frames = 2400;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(100, std::atoi(argv[i + 1]));
+  // Only the lost picture beside play, for a script that sets other figures beside them.
+  bool only_lost_and_playing = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      frames = std::max(100, std::atoi(argv[i + 1]));
+    }
+    if (std::strcmp(argv[i], "--lost-and-playing") == 0) only_lost_and_playing = true;
   }
   try {
+    if (only_lost_and_playing) {
+      const QuietComparison quiet = lost_against_playing(frames);
+      print_quiet("lost standing still", quiet.lost);
+      print_quiet("playing beside it", quiet.playing);
+      return 0;
+    }
     double startup_ms = 0;
     {
       Game game({.seed = 11, .font_path = ZERRIT_BENCH_FONT, .sound = false});
