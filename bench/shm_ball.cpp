@@ -2,14 +2,19 @@
 // road is measured against. A 1280 x 720 window of shared memory, one pair of buffers, a 40 px
 // white ball on black, committed 120 times a second to absolute deadlines with only the ball's
 // old and new places damaged. No SDL, no frame callbacks.
-//     shm_ball            the ball moving, until the compositor closes the window
-//     shm_ball --still    one frame, then nothing committed again
+//     shm_ball               the ball moving, until the compositor closes the window
+//     shm_ball --still       one frame, then nothing committed again
+// Two more, to tell what costs a compositor more in the game's case than in this one:
+//     --paddle               a 10 x 100 rectangle at the right edge follows the ball
+//     --subsurface           the ball on a desynchronised sub-surface over a black window,
+//                            as the game's Wayland road puts its picture
 #include <poll.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -38,18 +43,23 @@ using XdgSurfacePtr = std::unique_ptr<xdg_surface, Deleter<xdg_surface_destroy>>
 using ToplevelPtr = std::unique_ptr<xdg_toplevel, Deleter<xdg_toplevel_destroy>>;
 using PoolPtr = std::unique_ptr<wl_shm_pool, Deleter<wl_shm_pool_destroy>>;
 using BufferPtr = std::unique_ptr<wl_buffer, Deleter<wl_buffer_destroy>>;
+using SubcompositorPtr = std::unique_ptr<wl_subcompositor, Deleter<wl_subcompositor_destroy>>;
+using SubsurfacePtr = std::unique_ptr<wl_subsurface, Deleter<wl_subsurface_destroy>>;
+using RegionPtr = std::unique_ptr<wl_region, Deleter<wl_region_destroy>>;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kPitch = kWidth * 4;
 constexpr std::size_t kBufferBytes = static_cast<std::size_t>(kPitch) * kHeight;
 constexpr int kBall = 40;
+constexpr int kPaddleWidth = 10, kPaddleHeight = 100;
 constexpr long kPeriodNs = 1'000'000'000L / 120;
 
 struct Globals {
   CompositorPtr compositor;
   ShmPtr shm;
   WmBasePtr wm_base;
+  SubcompositorPtr subcompositor;
 };
 
 void on_ping(void*, xdg_wm_base* wm_base, uint32_t serial) {
@@ -70,6 +80,9 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
     globals.wm_base.reset(
         static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1)));
     xdg_wm_base_add_listener(globals.wm_base.get(), &kWmBaseListener, nullptr);
+  } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    globals.subcompositor.reset(static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1)));
   }
 }
 void on_global_remove(void*, wl_registry*, uint32_t) {}
@@ -104,6 +117,7 @@ struct Buffer {
   std::uint32_t* pixels = nullptr;
   bool busy = false;  // the compositor may read it still
   Rect ball{};        // where it has the ball; nothing there before its first frame
+  Rect paddle{};
 };
 
 void on_release(void* data, wl_buffer*) {
@@ -115,6 +129,10 @@ void fill(Buffer& buffer, const Rect& rect, std::uint32_t colour) {
   for (int y = rect.y; y < rect.y + rect.h; ++y) {
     for (int x = rect.x; x < rect.x + rect.w; ++x) buffer.pixels[y * kWidth + x] = colour;
   }
+}
+
+void damage(wl_surface* surface, const Rect& rect) {
+  if (rect.w > 0) wl_surface_damage_buffer(surface, rect.x, rect.y, rect.w, rect.h);
 }
 
 void draw_ball(Buffer& buffer, int left, int top) {
@@ -157,7 +175,12 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool still = argc > 1 && std::strcmp(argv[1], "--still") == 0;
+  bool still = false, paddle = false, subsurface = false;
+  for (int at = 1; at < argc; ++at) {
+    still |= std::strcmp(argv[at], "--still") == 0;
+    paddle |= std::strcmp(argv[at], "--paddle") == 0;
+    subsurface |= std::strcmp(argv[at], "--subsurface") == 0;
+  }
   const DisplayPtr display{wl_display_connect(nullptr)};
   if (!display) return fail("cannot connect to the Wayland display");
   Globals globals;
@@ -167,6 +190,7 @@ int main(int argc, char** argv) {
   if (!globals.compositor || !globals.shm || !globals.wm_base) {
     return fail("the compositor lacks wl_compositor 4, wl_shm or xdg_wm_base");
   }
+  if (subsurface && !globals.subcompositor) return fail("the compositor has no sub-surfaces");
 
   Window window;
   const SurfacePtr surface{wl_compositor_create_surface(globals.compositor.get())};
@@ -183,20 +207,23 @@ int main(int argc, char** argv) {
     if (wl_display_dispatch(display.get()) < 0) return fail("the display went away");
   }
 
-  // Both buffers in one file, whose new bytes are zeros: black.
+  // Both buffers in one file, whose new bytes are zeros: black; a third, never drawn, for the
+  // window under a sub-surface.
+  constexpr std::size_t kFileBytes = 3 * kBufferBytes;
   const int fd = memfd_create("shm-ball", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(2 * kBufferBytes)) != 0) {
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(kFileBytes)) != 0) {
     return fail("no shared memory");
   }
-  void* memory = mmap(nullptr, 2 * kBufferBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* memory = mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) return fail("cannot map the shared memory");
-  const std::unique_ptr<void, Deleter<[](void* at) { munmap(at, 2 * kBufferBytes); }>> mapped{
-      memory};
+  const std::unique_ptr<void, Deleter<[](void* at) { munmap(at, kFileBytes); }>> mapped{memory};
   std::array<Buffer, 2> buffers;
+  BufferPtr black;
   {
-    const PoolPtr pool{
-        wl_shm_create_pool(globals.shm.get(), fd, static_cast<int32_t>(2 * kBufferBytes))};
+    const PoolPtr pool{wl_shm_create_pool(globals.shm.get(), fd, static_cast<int32_t>(kFileBytes))};
     close(fd);
+    black.reset(wl_shm_pool_create_buffer(pool.get(), static_cast<int32_t>(2 * kBufferBytes),
+                                          kWidth, kHeight, kPitch, WL_SHM_FORMAT_XRGB8888));
     for (std::size_t at = 0; at < buffers.size(); ++at) {
       Buffer& buffer = buffers[at];
       buffer.buffer.reset(wl_shm_pool_create_buffer(pool.get(),
@@ -208,13 +235,41 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Where the ball goes: the window's surface, or one of its own over it.
+  SurfacePtr own;
+  SubsurfacePtr placed;
+  wl_surface* ball_surface = surface.get();
+  if (subsurface) {
+    own.reset(wl_compositor_create_surface(globals.compositor.get()));
+    placed.reset(
+        wl_subcompositor_get_subsurface(globals.subcompositor.get(), own.get(), surface.get()));
+    wl_subsurface_set_desync(placed.get());
+    const RegionPtr opaque{wl_compositor_create_region(globals.compositor.get())};
+    wl_region_add(opaque.get(), 0, 0, kWidth, kHeight);
+    wl_surface_set_opaque_region(own.get(), opaque.get());
+    ball_surface = own.get();
+  }
+
   int x = 100, y = 100, vx = 5, vy = 3;
+  auto draw = [&](Buffer& buffer) {
+    draw_ball(buffer, x, y);
+    if (!paddle) return;
+    fill(buffer, buffer.paddle, 0);
+    buffer.paddle = {kWidth - kPaddleWidth, std::min(y, kHeight - kPaddleHeight), kPaddleWidth,
+                     kPaddleHeight};
+    fill(buffer, buffer.paddle, 0xff0000);
+  };
   Buffer* shown = &buffers[0];
-  draw_ball(*shown, x, y);
+  draw(*shown);
   shown->busy = true;
-  wl_surface_attach(surface.get(), shown->buffer.get(), 0, 0);
-  wl_surface_damage_buffer(surface.get(), 0, 0, kWidth, kHeight);
-  wl_surface_commit(surface.get());
+  wl_surface_attach(ball_surface, shown->buffer.get(), 0, 0);
+  wl_surface_damage_buffer(ball_surface, 0, 0, kWidth, kHeight);
+  wl_surface_commit(ball_surface);
+  if (subsurface) {
+    wl_surface_attach(surface.get(), black.get(), 0, 0);
+    wl_surface_damage_buffer(surface.get(), 0, 0, kWidth, kHeight);
+    wl_surface_commit(surface.get());
+  }
   if (still) {
     while (!window.closed) {
       if (wl_display_dispatch(display.get()) < 0) return fail("the display went away");
@@ -239,13 +294,14 @@ int main(int argc, char** argv) {
     y += vy;
     Buffer& next = shown == &buffers[0] ? buffers[1] : buffers[0];
     if (next.busy) continue;  // the compositor holds both: the ball moves on unseen
-    const Rect old = shown->ball;
-    draw_ball(next, x, y);
+    const Buffer& old = *shown;
+    draw(next);
     next.busy = true;
-    wl_surface_attach(surface.get(), next.buffer.get(), 0, 0);
-    wl_surface_damage_buffer(surface.get(), old.x, old.y, old.w, old.h);
-    wl_surface_damage_buffer(surface.get(), x, y, kBall, kBall);
-    wl_surface_commit(surface.get());
+    wl_surface_attach(ball_surface, next.buffer.get(), 0, 0);
+    for (const Rect& place : {old.ball, next.ball, old.paddle, next.paddle}) {
+      damage(ball_surface, place);
+    }
+    wl_surface_commit(ball_surface);
     if (wl_display_flush(display.get()) < 0 && errno != EAGAIN)
       return fail("the display went away");
     shown = &next;

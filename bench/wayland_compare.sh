@@ -4,8 +4,10 @@
 # one run. On each, for the same seconds each: the compositor idle with no client; shm_ball,
 # a minimal wl_shm client committing a 40 px ball at 120 Hz, and the same standing still; the
 # game in play and its lost picture standing still (frame_bench --lost-and-playing, which
-# counts the compositor over its own chunks). CPU is every thread's, from the scheduler's
-# counts in /proc/<pid>/task/*/schedstat; each figure is the median of the rounds.
+# counts the compositor over its own chunks); and, to tell where the game's extra cost lies,
+# shm_ball with a paddle at the far edge, on the window's surface and on a sub-surface as the
+# game's picture is. CPU is every thread's, from the scheduler's counts in
+# /proc/<pid>/task/*/schedstat; each figure is the median of the rounds.
 #     bash bench/wayland_compare.sh build 10 3      # build tree, seconds a state, rounds
 set -euo pipefail
 build="$(readlink -f "$1")"
@@ -76,6 +78,12 @@ rounds_on() {
     start_client "$ball" --still
     ball_still+=" $(measure "$client" "${servers[@]}" | sum)"
     stop_client "shm_ball --still"
+    start_client "$ball" --paddle
+    paddle_total+=" $(measure "$client" "${servers[@]}" | sum)"
+    stop_client "shm_ball --paddle"
+    start_client "$ball" --paddle --subsurface
+    sub_total+=" $(measure "$client" "${servers[@]}" | sum)"
+    stop_client "shm_ball --paddle --subsurface"
     out=$(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$display" \
       ZERRIT_BENCH_SERVER_PID="$server" "$frame_bench" --lost-and-playing \
       --frames $((seconds * 120)))
@@ -86,7 +94,9 @@ rounds_on() {
     play_game+=" $pg" play_server+=" $ps" play_total+=" $pt"
     lost_game+=" $lg" lost_server+=" $ls" lost_total+=" $lt" lost_presents+=" $lp"
     echo "wayland $name round $round: idle $idle %, minimal client $(echo "${parts[@]}" | sum) %" \
-      "(standing still $(echo "$ball_still" | awk '{print $NF}') %), game playing $pt %," \
+      "(standing still $(echo "$ball_still" | awk '{print $NF}') %, with a paddle" \
+      "$(echo "$paddle_total" | awk '{print $NF}') %, and on a sub-surface" \
+      "$(echo "$sub_total" | awk '{print $NF}') %), game playing $pt %," \
       "lost standing still $lt % ($lp presents a second)"
     sleep 1
   done
@@ -101,14 +111,18 @@ report() {
   m_ps=$(echo "$play_server" | median)
   m_lt=$(echo "$lost_total" | median) m_lg=$(echo "$lost_game" | median)
   m_ls=$(echo "$lost_server" | median) m_lp=$(echo "$lost_presents" | median)
+  m_paddle=$(echo "$paddle_total" | median) m_sub=$(echo "$sub_total" | median)
   awk -v n="$name" -v t="$m_pt" -v g="$m_pg" -v s="$m_ps" -v b="$m_ball" -v c="$m_ball_client" \
     'BEGIN {printf "wayland %s: game + compositor %.2f %% of one core (game %.2f %%), minimal client %.2f %% (client %.2f %%), ratio %.2f (target 1.3)\n", n, t, g, b, c, t / b}'
   awk -v n="$name" -v t="$m_lt" -v g="$m_lg" -v s="$m_ls" -v i="$m_idle" -v st="$m_still" \
     -v p="$m_lp" \
     'BEGIN {printf "wayland %s lost standing still: compositor %.2f %% against compositor idle %.2f %% (+0.3 %% target); game + compositor %.2f %% (game %.2f %%, %.1f presents a second); minimal client standing still %.2f %%\n", n, s, i, t, g, p, st}'
+  awk -v n="$name" -v b="$m_ball" -v p="$m_paddle" -v s="$m_sub" -v t="$m_pt" \
+    'BEGIN {printf "wayland %s minimal client with a paddle at the far edge: %.2f %% (%.2f x), on a sub-surface %.2f %% (%.2f x); the game %.2f x\n", n, p, p / b, s, s / b, t / b}'
 }
 
 reset_figures() {
+  paddle_total="" sub_total=""
   idles="" ball_total="" ball_client="" ball_still="" play_total="" play_game="" play_server=""
   lost_total="" lost_game="" lost_server="" lost_presents=""
 }
