@@ -485,12 +485,18 @@ describe('the page', () => {
     }
   });
 
-  test('a font that does not load is told in one line over the canvas', async () => {
-    const game = await openGame(4, `${address}fontless/index.html`);
-    const line = await game.line();
-    assert.match(line, /^zerrit: opening the font file .*SigmaFive\.otf/);
-    assert.ok(await game.tab.isVisible('#zerrit-line'), 'the line is not shown');
-    await game.close();
+  test('a font that does not load, or a browser without WebAssembly, is told in one line over the canvas', async () => {
+    const cases = [
+      [`${address}fontless/index.html`, [], /^zerrit: opening the font file .*SigmaFive\.otf/],
+      [`${address}index.html`, [() => { delete window.WebAssembly; }],
+       /^zerrit: this browser does not run WebAssembly$/],
+    ];
+    for (const [page, scripts, told] of cases) {
+      const game = await openGame(4, page, scripts);
+      assert.match(await game.line(), told);
+      assert.ok(await game.tab.isVisible('#zerrit-line'), 'the line is not shown');
+      await game.close();
+    }
   });
 
   test('a resized window and fullscreen keep the picture letterboxed, and F11 comes back', async () => {
