@@ -22,30 +22,25 @@
 #include <cstring>
 #include <memory>
 
+#include "freed_by.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
 
-template <auto destroy>
-struct Deleter {
-  template <typename T>
-  void operator()(T* object) const {
-    destroy(object);
-  }
-};
-using DisplayPtr = std::unique_ptr<wl_display, Deleter<wl_display_disconnect>>;
-using RegistryPtr = std::unique_ptr<wl_registry, Deleter<wl_registry_destroy>>;
-using CompositorPtr = std::unique_ptr<wl_compositor, Deleter<wl_compositor_destroy>>;
-using ShmPtr = std::unique_ptr<wl_shm, Deleter<wl_shm_destroy>>;
-using WmBasePtr = std::unique_ptr<xdg_wm_base, Deleter<xdg_wm_base_destroy>>;
-using SurfacePtr = std::unique_ptr<wl_surface, Deleter<wl_surface_destroy>>;
-using XdgSurfacePtr = std::unique_ptr<xdg_surface, Deleter<xdg_surface_destroy>>;
-using ToplevelPtr = std::unique_ptr<xdg_toplevel, Deleter<xdg_toplevel_destroy>>;
-using PoolPtr = std::unique_ptr<wl_shm_pool, Deleter<wl_shm_pool_destroy>>;
-using BufferPtr = std::unique_ptr<wl_buffer, Deleter<wl_buffer_destroy>>;
-using SubcompositorPtr = std::unique_ptr<wl_subcompositor, Deleter<wl_subcompositor_destroy>>;
-using SubsurfacePtr = std::unique_ptr<wl_subsurface, Deleter<wl_subsurface_destroy>>;
-using RegionPtr = std::unique_ptr<wl_region, Deleter<wl_region_destroy>>;
+using zerrit::FreedBy;
+using DisplayPtr = std::unique_ptr<wl_display, FreedBy<wl_display_disconnect>>;
+using RegistryPtr = std::unique_ptr<wl_registry, FreedBy<wl_registry_destroy>>;
+using CompositorPtr = std::unique_ptr<wl_compositor, FreedBy<wl_compositor_destroy>>;
+using ShmPtr = std::unique_ptr<wl_shm, FreedBy<wl_shm_destroy>>;
+using WmBasePtr = std::unique_ptr<xdg_wm_base, FreedBy<xdg_wm_base_destroy>>;
+using SurfacePtr = std::unique_ptr<wl_surface, FreedBy<wl_surface_destroy>>;
+using XdgSurfacePtr = std::unique_ptr<xdg_surface, FreedBy<xdg_surface_destroy>>;
+using ToplevelPtr = std::unique_ptr<xdg_toplevel, FreedBy<xdg_toplevel_destroy>>;
+using PoolPtr = std::unique_ptr<wl_shm_pool, FreedBy<wl_shm_pool_destroy>>;
+using BufferPtr = std::unique_ptr<wl_buffer, FreedBy<wl_buffer_destroy>>;
+using SubcompositorPtr = std::unique_ptr<wl_subcompositor, FreedBy<wl_subcompositor_destroy>>;
+using SubsurfacePtr = std::unique_ptr<wl_subsurface, FreedBy<wl_subsurface_destroy>>;
+using RegionPtr = std::unique_ptr<wl_region, FreedBy<wl_region_destroy>>;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -216,7 +211,7 @@ int main(int argc, char** argv) {
   }
   void* memory = mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) return fail("cannot map the shared memory");
-  const std::unique_ptr<void, Deleter<[](void* at) { munmap(at, kFileBytes); }>> mapped{memory};
+  const std::unique_ptr<void, FreedBy<[](void* at) { munmap(at, kFileBytes); }>> mapped{memory};
   std::array<Buffer, 2> buffers;
   BufferPtr black;
   {

@@ -17,26 +17,21 @@
 #include <memory>
 #include <string>
 
+#include "freed_by.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace {
 
-template <auto destroy>
-struct Deleter {
-  template <typename T>
-  void operator()(T* object) const {
-    destroy(object);
-  }
-};
-using DisplayPtr = std::unique_ptr<wl_display, Deleter<wl_display_disconnect>>;
-using RegistryPtr = std::unique_ptr<wl_registry, Deleter<wl_registry_destroy>>;
-using SeatPtr = std::unique_ptr<wl_seat, Deleter<wl_seat_destroy>>;
+using zerrit::FreedBy;
+using DisplayPtr = std::unique_ptr<wl_display, FreedBy<wl_display_disconnect>>;
+using RegistryPtr = std::unique_ptr<wl_registry, FreedBy<wl_registry_destroy>>;
+using SeatPtr = std::unique_ptr<wl_seat, FreedBy<wl_seat_destroy>>;
 using ManagerPtr = std::unique_ptr<zwp_virtual_keyboard_manager_v1,
-                                   Deleter<zwp_virtual_keyboard_manager_v1_destroy>>;
+                                   FreedBy<zwp_virtual_keyboard_manager_v1_destroy>>;
 using KeyboardPtr =
-    std::unique_ptr<zwp_virtual_keyboard_v1, Deleter<zwp_virtual_keyboard_v1_destroy>>;
-using ContextPtr = std::unique_ptr<xkb_context, Deleter<xkb_context_unref>>;
-using KeymapPtr = std::unique_ptr<xkb_keymap, Deleter<xkb_keymap_unref>>;
+    std::unique_ptr<zwp_virtual_keyboard_v1, FreedBy<zwp_virtual_keyboard_v1_destroy>>;
+using ContextPtr = std::unique_ptr<xkb_context, FreedBy<xkb_context_unref>>;
+using KeymapPtr = std::unique_ptr<xkb_keymap, FreedBy<xkb_keymap_unref>>;
 
 struct Globals {
   SeatPtr seat;
@@ -63,7 +58,7 @@ int fail(const char* what) {
 
 // The compositor reads the keymap from a file: the text with its final NUL.
 bool send_keymap(zwp_virtual_keyboard_v1* keyboard, xkb_keymap* keymap) {
-  const std::unique_ptr<char, Deleter<[](char* text) { std::free(text); }>> text{
+  const std::unique_ptr<char, FreedBy<[](char* text) { std::free(text); }>> text{
       xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)};
   if (!text) return false;
   const std::size_t size = std::strlen(text.get()) + 1;
