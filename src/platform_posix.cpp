@@ -137,19 +137,6 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-void run_frames(int, const std::function<bool()>& frame) {
-  while (frame()) {
-  }
-}
-
-int clock_cap(int asked) {
-  return asked;
-}
-
-std::chrono::steady_clock::time_point clock_now() {
-  return std::chrono::steady_clock::now();
-}
-
 void use_precise_timers() {
   // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

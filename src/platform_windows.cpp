@@ -174,19 +174,6 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-void run_frames(int, const std::function<bool()>& frame) {
-  while (frame()) {
-  }
-}
-
-int clock_cap(int asked) {
-  return asked;
-}
-
-std::chrono::steady_clock::time_point clock_now() {
-  return std::chrono::steady_clock::now();
-}
-
 void use_precise_timers() {
   // The system's tick at 1 ms instead of 15.6, for the sleep and for SDL's waits.
   static const bool asked = timeBeginPeriod(1) == TIMERR_NOERROR;
