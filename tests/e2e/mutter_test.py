@@ -175,7 +175,7 @@ class Mutter:
                 subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=" + self.node,
                                 "num-buffers=1", "!", "videoconvert", "!",
                                 "video/x-raw,format=BGRx", "!", "filesink", "location=" + path],
-                               env=self.env, check=True, timeout=10, capture_output=True)
+                               env=self.env, check=True, timeout=30, capture_output=True)
                 break
             except subprocess.TimeoutExpired:
                 if attempt == 2:

@@ -173,10 +173,10 @@ class OnWeston(unittest.TestCase):
         for output in ((1400, 740), (1400, 700)):
             with self.subTest(output=output):
                 w = Weston(self, output=output, shell=INVISIBLE_PANEL)
-                capture = w.x.capture()
+                # libdecor draws its title bar after the first frame.
+                capture = w.x.wait_for(lambda s: title_bar_height(s, w.window) is not None,
+                                       "the whole title bar shown at %d" % output[1])
                 title_bar = title_bar_height(capture, w.window)
-                self.assertIsNotNone(title_bar, "the whole title bar shows: " +
-                                     capture.save("title-bar-%d" % output[1]))
                 self.assertGreater(title_bar, 1, "libdecor draws a title bar")
                 steps = min(output[0] // 16, (output[1] - title_bar) // 9)
                 self.assertEqual(w.window[2:], (16 * steps, 9 * steps),
