@@ -1,6 +1,7 @@
 #include "changed_regions.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zerrit {
 
@@ -18,6 +19,15 @@ void ChangedRegions::note(const Scene& scene) {
       const Placed& before = last_[element];
       const Placed& now = scene[element];
       if (before == now) continue;
+      const int rise = std::abs(now.at.y - before.at.y);
+      if (now.solid && before.solid && now.look == before.look && now.at.x == before.at.x &&
+          now.at.w == before.at.w && now.at.h == before.at.h && rise < now.at.h) {
+        // Between those rows it is the same colour before and after: nothing there changes.
+        const int top = std::min(now.at.y, before.at.y);
+        add({now.at.x, top, now.at.w, rise});
+        add({now.at.x, top + now.at.h, now.at.w, rise});
+        continue;
+      }
       // A small step: old and new places as one rectangle, smaller than the two apart.
       SDL_Rect both{};
       SDL_UnionRect(&before.at, &now.at, &both);

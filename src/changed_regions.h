@@ -31,6 +31,7 @@ enum SceneElement {
 struct Placed {
   SDL_Rect at{0, 0, 0, 0};
   long long look = 0;
+  bool solid = false;  // of one colour throughout, as a paddle is
   friend bool operator==(const Placed& a, const Placed& b) {
     return a.at.x == b.at.x && a.at.y == b.at.y && a.at.w == b.at.w && a.at.h == b.at.h &&
            a.look == b.look;
@@ -41,7 +42,8 @@ using Scene = std::array<Placed, kSceneElements>;
 class ChangedRegions {
  public:
   // Regions of this frame: each changed element's old and new places, as one rectangle where
-  // they overlap. The first frame is the whole picture.
+  // they overlap; of a solid element stepping up or down, only the rows it left and the rows
+  // it took. The first frame is the whole picture.
   void note(const Scene& scene);
   // The picture's contents are unknown: the next frame redraws it whole.
   void everything() { known_ = false; }

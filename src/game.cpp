@@ -138,8 +138,8 @@ Game::Game(const GameOptions& options)
 // Where everything the frame draws stands, and how it looks.
 Scene Game::scene() const {
   Scene scene{};
-  scene[kBluePaddleElement].at = state.bluepaddle.rect.as_sdl();
-  scene[kRedPaddleElement].at = state.redpaddle.rect.as_sdl();
+  scene[kBluePaddleElement] = {.at = state.bluepaddle.rect.as_sdl(), .solid = true};
+  scene[kRedPaddleElement] = {.at = state.redpaddle.rect.as_sdl(), .solid = true};
   scene[kBall1Element].at = state.ball1.rect.as_sdl();
   if (state.ball2) scene[kBall2Element].at = state.ball2->rect.as_sdl();
   hud.place(scene, state);

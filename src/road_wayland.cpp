@@ -13,7 +13,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "canvas.h"
 #include "scaler.h"
 #include "sdl_handles.h"
 #include "wayland_frame_drags.h"
@@ -88,6 +90,7 @@ struct Regions {
     list[0] = around;
     count = 1;
   }
+  bool any() const { return all || count > 0; }
   std::span<const SDL_Rect> regions() const { return {list.data(), count}; }
   void clear() {
     count = 0;
@@ -99,11 +102,20 @@ struct Regions {
 // inside the window's geometry, its shadows lying outside.
 constexpr int kLibdecorTitleBarHeight = 24;
 
-// The picture goes on a surface of the game's own, placed over SDL's and committed on its
+// The picture is cut into tiles, each on a surface of its own. A compositor that takes a
+// sub-surface's damage as the one rectangle around it (weston does) then redraws about what
+// moved, where one surface would have it redraw everything from one paddle to the other. Each
+// tile's commit costs the compositor too: the ball and each paddle mostly lie in one tile.
+constexpr int kTileColumns = 4;
+constexpr int kTileRows = 2;
+
+// The picture goes on surfaces of the game's own, placed over SDL's and committed on their
 // own: SDL damages the whole of its surface at each frame the compositor shows of it, which
-// would make every commit redraw the whole window. SDL's surface gets a black buffer of the
-// window's size, committed only when the whole picture is drawn again (a new size, an
-// expose), which is also when what libdecor drew around it is applied.
+// would make every commit redraw the whole window. Only the tiles that changed are committed,
+// all in one write, which a compositor reads and applies before it draws again. SDL's surface
+// gets a black buffer of the window's size, which shows in the bars, and is committed only
+// when the whole picture is drawn again (a new size, an expose): that applies the tiles' new
+// places, and what libdecor drew around the window.
 class WaylandBuffers final : public Road {
  public:
   WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface);
@@ -134,14 +146,12 @@ class WaylandBuffers final : public Road {
   // tells as a change of focus or state, or when libdecor asks, as an expose) waits for SDL's
   // surface to be committed.
   void frame_may_have_changed() override {
-    if (!subsurface_ || under_size_.x == 0) return;
+    if (!tiled() || under_size_.x == 0) return;
     wl_surface_commit(window_surface_);
     wl_display_flush(display_);  // a failure is told by the next frame's
   }
-  // The picture is on a surface of its own, which nothing but the game draws.
-  bool keeps_picture_through_expose() const override {
-    return subsurface_ != nullptr && under_size_.x != 0;
-  }
+  // The picture is on surfaces of its own, which nothing but the game draws.
+  bool keeps_picture_through_expose() const override { return tiled() && under_size_.x != 0; }
   bool keyboard_taken_by_drag() override {
     wl_display_dispatch_queue_pending(display_, queue_);
     return drags_ && drags_->keyboard_taken_by_drag();
@@ -154,18 +164,32 @@ class WaylandBuffers final : public Road {
     std::size_t bytes = 0;
     SurfacePtr surface;
     bool busy = false;  // the compositor reads it still
-    Regions stale;      // what it lacks of the picture
+    Regions stale;      // what it lacks of its tile
   };
+  // A part of the picture on a surface of its own, with buffers of its own.
+  struct Tile {
+    SDL_Rect area{};    // of the picture
+    SDL_Rect landed{};  // where that lands in the window: the size of the tile's buffers
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    std::array<Buffer, 3> buffers{};
+    Buffer* drawn = nullptr;  // the buffer drawn for the next show
+    // What changed in the tile since the compositor was last given it: the damage, however
+    // much of the buffer had to be drawn.
+    Regions unshown;
+  };
+  bool tiled() const { return tiles_.size() > 1; }
   void release(Buffer& buffer);
   bool make(Buffer& buffer, int width, int height);
   static void on_release(void* data, wl_buffer* buffer);
-  // A buffer of this size that the compositor has let go of, or null while it holds them all.
-  Buffer* free_buffer(int width, int height);
+  // A buffer of the tile's size that the compositor has let go of, or null while it holds
+  // them all.
+  Buffer* free_buffer(Tile& tile);
   // What was lost: by libwayland's own error, or else by the one seen; empty without either.
   std::string lost_with(int seen) const;
   // A buffer of zeros (black) of the given size that is never drawn into; null without memory.
   wl_buffer* black_buffer(int width, int height) const;
-  // Commits SDL's surface under the picture, with a black buffer of the picture's size.
+  // Commits SDL's surface under the picture, with a black buffer of the window's size.
   void commit_window_surface();
 
   SDL_Window* window_;
@@ -175,22 +199,17 @@ class WaylandBuffers final : public Road {
   wl_shm* shm_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_subcompositor* subcompositor_ = nullptr;
-  // The picture's own surface over SDL's; SDL's itself where the compositor has none.
-  wl_surface* picture_surface_ = nullptr;
-  wl_subsurface* subsurface_ = nullptr;
   // Under the picture: the black buffer SDL's surface shows, and the one before it, kept
   // until the compositor has surely taken the newer.
   std::array<wl_buffer*, 2> under_{};
   SDL_Point under_size_{};
   bool compositor_decorates_ = false;
-  std::array<Buffer, 3> buffers_{};
+  // Sub-surfaces of SDL's; where the compositor has none, one tile: SDL's surface itself.
+  std::vector<Tile> tiles_;  // never resized: the buffers' listeners point into it
   Scaler scaler_;
   SDL_Point size_{};
   bool refit_ = true;
-  Buffer* drawn_ = nullptr;
-  // What changed in the picture since the compositor was last given it: the damage, however
-  // much of the buffer had to be drawn.
-  Regions unshown_;
+  bool whole_ = true;  // the next show puts the whole picture, at a new size maybe
   std::unique_ptr<FrameDrags> drags_;
 };
 
@@ -210,27 +229,42 @@ WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surfa
   compositor_ = globals.compositor;
   subcompositor_ = globals.subcompositor;
   compositor_decorates_ = globals.decorates;
-  picture_surface_ = window_surface_;
   if (compositor_ && subcompositor_) {
-    picture_surface_ = wl_compositor_create_surface(compositor_);
-    subsurface_ =
-        wl_subcompositor_get_subsurface(subcompositor_, picture_surface_, window_surface_);
-    wl_subsurface_set_desync(subsurface_);
     // The pointer stays SDL's, on its surface beneath.
     wl_region* nowhere = wl_compositor_create_region(compositor_);
-    wl_surface_set_input_region(picture_surface_, nowhere);
+    tiles_.resize(kTileColumns * kTileRows);
+    for (int row = 0; row < kTileRows; ++row) {
+      for (int column = 0; column < kTileColumns; ++column) {
+        Tile& tile = tiles_[static_cast<std::size_t>(row * kTileColumns + column)];
+        const int left = column * kWindowWidth / kTileColumns;
+        const int top = row * kWindowHeight / kTileRows;
+        tile.area = {left, top, (column + 1) * kWindowWidth / kTileColumns - left,
+                     (row + 1) * kWindowHeight / kTileRows - top};
+        tile.surface = wl_compositor_create_surface(compositor_);
+        tile.subsurface =
+            wl_subcompositor_get_subsurface(subcompositor_, tile.surface, window_surface_);
+        wl_subsurface_set_desync(tile.subsurface);
+        wl_surface_set_input_region(tile.surface, nowhere);
+      }
+    }
     wl_region_destroy(nowhere);
+  } else {
+    tiles_.resize(1);
+    tiles_[0].area = kWholePicture;
+    tiles_[0].surface = window_surface_;
   }
   if (globals.seat) {
-    drags_ = std::make_unique<FrameDrags>(globals.seat, window_surface_, picture_surface_);
+    drags_ = std::make_unique<FrameDrags>(globals.seat, window_surface_);
   }
 }
 
 WaylandBuffers::~WaylandBuffers() {
   drags_.reset();
-  if (subsurface_) wl_subsurface_destroy(subsurface_);
-  if (picture_surface_ != window_surface_) wl_surface_destroy(picture_surface_);
-  for (Buffer& buffer : buffers_) release(buffer);
+  for (Tile& tile : tiles_) {
+    if (tile.subsurface) wl_subsurface_destroy(tile.subsurface);
+    if (tile.surface != window_surface_) wl_surface_destroy(tile.surface);
+    for (Buffer& buffer : tile.buffers) release(buffer);
+  }
   for (wl_buffer* under : under_) {
     if (under) wl_buffer_destroy(under);
   }
@@ -309,12 +343,14 @@ bool WaylandBuffers::make(Buffer& buffer, int width, int height) {
   return buffer.surface != nullptr;
 }
 
-WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height) {
-  wl_display_dispatch_queue_pending(display_, queue_);
-  for (Buffer& buffer : buffers_) {
+WaylandBuffers::Buffer* WaylandBuffers::free_buffer(Tile& tile) {
+  for (Buffer& buffer : tile.buffers) {
     if (buffer.busy) continue;
-    if (!buffer.surface || buffer.surface->w != width || buffer.surface->h != height) {
-      if (!make(buffer, width, height)) fail("showing the frame", "no shared memory for it");
+    if (!buffer.surface || buffer.surface->w != tile.landed.w ||
+        buffer.surface->h != tile.landed.h) {
+      if (!make(buffer, tile.landed.w, tile.landed.h)) {
+        fail("showing the frame", "no shared memory for it");
+      }
     }
     return &buffer;
   }
@@ -323,52 +359,91 @@ WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height) {
 
 bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
                           bool everything) {
-  // SDL's size is the window's here, and a buffer is made at the window's size.
+  // SDL's size is the window's here, and the tiles are laid out at the window's size.
   SDL_Point size{};
   SDL_GetWindowSize(window_, &size.x, &size.y);
   if (refit_ || everything || size.x != size_.x || size.y != size_.y) {
     size_ = size;
     scaler_.fit(size.x, size.y);
-    for (Buffer& buffer : buffers_) buffer.stale = Regions{};
-    unshown_ = Regions{};
+    for (Tile& tile : tiles_) {
+      tile.landed = tiled() ? scaler_.landing(tile.area) : SDL_Rect{0, 0, size.x, size.y};
+      for (Buffer& buffer : tile.buffers) buffer.stale = Regions{};
+      tile.unshown = Regions{};
+    }
+    whole_ = true;
     refit_ = false;
   }
-  for (Buffer& buffer : buffers_) buffer.stale.add(changed);
-  unshown_.add(changed);
-  drawn_ = free_buffer(size_.x, size_.y);
-  if (!drawn_) return false;  // all still with the compositor: what changed waits for a free one
-  SDL_Surface& into = *drawn_->surface;
-  if (drawn_->stale.all) {
-    scaler_.draw_whole(picture, into);
-  } else {
-    for (const SDL_Rect& region : drawn_->stale.regions()) scaler_.draw(picture, into, region);
+  for (Tile& tile : tiles_) {
+    for (const SDL_Rect& region : changed) {
+      SDL_Rect part{};
+      if (!SDL_IntersectRect(&region, &tile.area, &part)) continue;
+      tile.unshown.add({&part, 1});
+      for (Buffer& buffer : tile.buffers) buffer.stale.add({&part, 1});
+    }
+  }
+  // Every tile that changed needs a buffer the compositor has let go of, or nothing is drawn
+  // and all that changed waits: a picture is shown whole or not at all.
+  wl_display_dispatch_queue_pending(display_, queue_);
+  for (Tile& tile : tiles_) {
+    tile.drawn = nullptr;
+    if (tile.landed.w <= 0 || tile.landed.h <= 0 || !tile.unshown.any()) continue;
+    tile.drawn = free_buffer(tile);
+    if (!tile.drawn) return false;
+  }
+  for (Tile& tile : tiles_) {
+    if (!tile.drawn) continue;
+    SDL_Surface& into = *tile.drawn->surface;
+    const SDL_Point origin{tile.landed.x, tile.landed.y};
+    if (!tile.drawn->stale.all) {
+      for (const SDL_Rect& region : tile.drawn->stale.regions()) {
+        scaler_.draw(picture, into, region, origin);
+      }
+    } else if (tiled()) {
+      scaler_.draw(picture, into, tile.area, origin);
+    } else {
+      scaler_.draw_whole(picture, into);
+    }
   }
   return true;
 }
 
 bool WaylandBuffers::show() {
-  Buffer& buffer = *drawn_;
-  buffer.stale.clear();
-  buffer.busy = true;
-  wl_surface_attach(picture_surface_, buffer.buffer, 0, 0);
-  const bool whole = unshown_.all;
-  if (whole) {
-    wl_surface_damage_buffer(picture_surface_, 0, 0, size_.x, size_.y);
-  } else {
-    for (const SDL_Rect& region : unshown_.regions()) {
-      const SDL_Rect landed = scaler_.landing(region);
-      wl_surface_damage_buffer(picture_surface_, landed.x, landed.y, landed.w, landed.h);
+  for (Tile& tile : tiles_) {
+    if (tile.landed.w <= 0 || tile.landed.h <= 0) {
+      // Too thin to show at this size: what it showed at another goes.
+      if (whole_ && tiled()) {
+        wl_surface_attach(tile.surface, nullptr, 0, 0);
+        wl_surface_commit(tile.surface);
+      }
+      continue;
     }
+    if (!tile.drawn) continue;
+    Buffer& buffer = *tile.drawn;
+    tile.drawn = nullptr;
+    buffer.stale.clear();
+    buffer.busy = true;
+    wl_surface_attach(tile.surface, buffer.buffer, 0, 0);
+    if (tile.unshown.all) {
+      wl_surface_damage_buffer(tile.surface, 0, 0, tile.landed.w, tile.landed.h);
+      if (tiled()) {
+        wl_subsurface_set_position(tile.subsurface, tile.landed.x, tile.landed.y);
+        wl_region* opaque = wl_compositor_create_region(compositor_);
+        wl_region_add(opaque, 0, 0, tile.landed.w, tile.landed.h);
+        wl_surface_set_opaque_region(tile.surface, opaque);
+        wl_region_destroy(opaque);
+      }
+    } else {
+      for (const SDL_Rect& region : tile.unshown.regions()) {
+        const SDL_Rect landed = scaler_.landing(region);
+        wl_surface_damage_buffer(tile.surface, landed.x - tile.landed.x, landed.y - tile.landed.y,
+                                 landed.w, landed.h);
+      }
+    }
+    tile.unshown.clear();
+    wl_surface_commit(tile.surface);
   }
-  unshown_.clear();
-  if (whole && subsurface_) {
-    wl_region* opaque = wl_compositor_create_region(compositor_);
-    wl_region_add(opaque, 0, 0, size_.x, size_.y);
-    wl_surface_set_opaque_region(picture_surface_, opaque);
-    wl_region_destroy(opaque);
-  }
-  wl_surface_commit(picture_surface_);
-  if (whole && subsurface_) commit_window_surface();
+  if (whole_ && tiled()) commit_window_surface();
+  whole_ = false;
   // libwayland keeps no error of its own for a compositor gone while it wrote (EPIPE).
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_with(errno));
   return true;

@@ -67,7 +67,8 @@ SDL_Rect Scaler::landing(const SDL_Rect& area) const {
           first_scaled_row_[static_cast<std::size_t>(area.y + area.h)] - y};
 }
 
-SDL_Rect Scaler::draw(const SDL_Surface& picture, SDL_Surface& window, const SDL_Rect& area) const {
+SDL_Rect Scaler::draw(const SDL_Surface& picture, SDL_Surface& window, const SDL_Rect& area,
+                      SDL_Point origin) const {
   const SDL_Rect& to = scale_.destination;
   const SDL_Rect landed = landing(area);
   const SDL_Rect scaled{landed.x - to.x, landed.y - to.y, landed.w, landed.h};
@@ -78,14 +79,19 @@ SDL_Rect Scaler::draw(const SDL_Surface& picture, SDL_Surface& window, const SDL
   const Uint8* previous_target_row = nullptr;
   for (int row = scaled.y; row < scaled.y + scaled.h; ++row) {
     const Uint8* source_row = source + source_rows_[static_cast<std::size_t>(row)] * picture.pitch;
-    Uint8* target_row = target + (to.y + row) * window.pitch + (to.x + scaled.x) * bytes;
+    Uint8* target_row =
+        target + (to.y + row - origin.y) * window.pitch + (to.x + scaled.x - origin.x) * bytes;
     if (source_row == previous_source_row) {
       // A row the scale repeats is a copy of the one above.
       std::memcpy(target_row, previous_target_row, static_cast<std::size_t>(scaled.w) * bytes);
       previous_target_row = target_row;
       continue;
     }
-    if (bytes == 4) {
+    if (scale_.destination.w == kWindowWidth) {
+      // At the picture's own width every column is its own: the row is a copy.
+      std::memcpy(target_row, source_row + scaled.x * bytes,
+                  static_cast<std::size_t>(scaled.w) * bytes);
+    } else if (bytes == 4) {
       const auto* from = reinterpret_cast<const Uint32*>(source_row);
       auto* into = reinterpret_cast<Uint32*>(target_row);
       for (int column = 0; column < scaled.w; ++column) {

@@ -24,8 +24,10 @@ class Scaler {
   // Where a region of the picture lands in the window.
   SDL_Rect landing(const SDL_Rect& area) const;
   // Draws a region of the picture scaled into the window's pixels, which have the picture's
-  // format; returns where it landed.
-  SDL_Rect draw(const SDL_Surface& picture, SDL_Surface& window, const SDL_Rect& area) const;
+  // format; returns where it landed. The pixels may be a part of the window only, whose
+  // top-left corner lies at `origin`; what lands outside them is the caller's to avoid.
+  SDL_Rect draw(const SDL_Surface& picture, SDL_Surface& window, const SDL_Rect& area,
+                SDL_Point origin = {}) const;
   // The whole picture between black bars; returns the whole window.
   SDL_Rect draw_whole(const SDL_Surface& picture, SDL_Surface& window) const;
 

@@ -17,8 +17,8 @@ Listener listener_of(auto set) {
 
 }  // namespace
 
-FrameDrags::FrameDrags(wl_seat* seat, wl_surface* window_surface, wl_surface* picture_surface)
-    : seat_(seat), window_surface_(window_surface), picture_surface_(picture_surface) {
+FrameDrags::FrameDrags(wl_seat* seat, wl_surface* window_surface)
+    : seat_(seat), window_surface_(window_surface) {
   static const auto kListener =
       listener_of<wl_seat_listener>([](auto& l) { l.capabilities = on_capabilities; });
   wl_seat_add_listener(seat_, &kListener, this);
@@ -72,8 +72,7 @@ void FrameDrags::on_leave(void* data, wl_pointer*, uint32_t, wl_surface*) {
 void FrameDrags::on_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
   auto* drags = static_cast<FrameDrags*>(data);
   const wl_surface* under = drags->under_pointer_;
-  const bool on_frame =
-      under && under != drags->window_surface_ && under != drags->picture_surface_;
+  const bool on_frame = under && under != drags->window_surface_;
   drags->pressed_on_frame_ = state == WL_POINTER_BUTTON_STATE_PRESSED && on_frame;
 }
 

@@ -10,9 +10,9 @@ namespace zerrit {
 class FrameDrags {
  public:
   // Watches the seat's pointer; its events come on the seat's queue, which the owner
-  // dispatches. A press on any surface of the game's but the window's and the picture's is a
-  // press on the frame.
-  FrameDrags(wl_seat* seat, wl_surface* window_surface, wl_surface* picture_surface);
+  // dispatches. A press on any surface of the game's but the window's is a press on the frame
+  // (the picture's surfaces take no pointer).
+  FrameDrags(wl_seat* seat, wl_surface* window_surface);
   ~FrameDrags();
   FrameDrags(const FrameDrags&) = delete;
   FrameDrags& operator=(const FrameDrags&) = delete;
@@ -31,7 +31,6 @@ class FrameDrags {
   wl_seat* seat_;
   wl_pointer* pointer_ = nullptr;
   wl_surface* window_surface_;
-  wl_surface* picture_surface_;
   wl_surface* under_pointer_ = nullptr;
   bool pressed_on_frame_ = false;
 };

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <random>
 #include <sstream>
 
 #include "game_fixture.h"
 #include "play.h"
 #include "scaler.h"
+#include "sdl_handles.h"
 
 namespace zerrit {
 namespace {
@@ -37,6 +40,48 @@ TEST(Scaling, TheLargestPictureThatFitsWithItsAspectCentred) {
               (std::array{c.destination.x, c.destination.y, c.destination.w, c.destination.h}))
         << c.width << " x " << c.height;
     EXPECT_DOUBLE_EQ(scale.factor, c.factor) << c.width << " x " << c.height;
+  }
+}
+
+// The Wayland road cuts the picture into tiles, each drawn alone into pixels of its own: the
+// tiles must show exactly the whole picture scaled, each pixel once.
+TEST(Scaling, APictureDrawnInTilesIsThePictureDrawnWhole) {
+  SurfacePtr picture = make_surface(kWindowWidth, kWindowHeight, SDL_PIXELFORMAT_RGB888);
+  std::mt19937 noise(7);
+  auto* pixels = static_cast<Uint32*>(picture->pixels);
+  for (int at = 0; at < kWindowWidth * kWindowHeight; ++at) pixels[at] = noise() & 0xffffff;
+  const SDL_Point sizes[] = {{1280, 720}, {1280, 1000}, {1920, 720}, {2560, 1440},
+                             {800, 600},  {1919, 1079}, {300, 200}};
+  for (const SDL_Point size : sizes) {
+    Scaler scaler;
+    scaler.fit(size.x, size.y);
+    SurfacePtr whole = make_surface(size.x, size.y, SDL_PIXELFORMAT_RGB888);
+    scaler.draw_whole(*picture, *whole);
+    long long tiled_area = 0;
+    int mismatches = 0;
+    // Uneven tiles, as a picture's width shared among columns may give.
+    constexpr std::array kColumns{0, 213, 640, 1001, kWindowWidth};
+    constexpr std::array kRows{0, 100, 411, kWindowHeight};
+    for (std::size_t column = 0; column + 1 < kColumns.size(); ++column) {
+      for (std::size_t row = 0; row + 1 < kRows.size(); ++row) {
+        const SDL_Rect part{kColumns[column], kRows[row], kColumns[column + 1] - kColumns[column],
+                            kRows[row + 1] - kRows[row]};
+        const SDL_Rect landed = scaler.landing(part);
+        tiled_area += static_cast<long long>(landed.w) * landed.h;
+        if (landed.w == 0 || landed.h == 0) continue;
+        SurfacePtr tile = make_surface(landed.w, landed.h, SDL_PIXELFORMAT_RGB888);
+        scaler.draw(*picture, *tile, part, {landed.x, landed.y});
+        for (int y = 0; y < landed.h; ++y) {
+          for (int x = 0; x < landed.w; ++x) {
+            mismatches +=
+                !(pixel_at(tile.get(), x, y) == pixel_at(whole.get(), landed.x + x, landed.y + y));
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << size.x << " x " << size.y;
+    const SDL_Rect& fit = scaler.scale().destination;
+    EXPECT_EQ(tiled_area, static_cast<long long>(fit.w) * fit.h) << size.x << " x " << size.y;
   }
 }
 

@@ -207,50 +207,58 @@ class OnWeston(unittest.TestCase):
     def test_in_play_only_what_changed_is_committed_and_sdls_surface_is_left_alone(self):
         """SDL damages the whole of its own surface at each frame the compositor shows; the
         picture's commits must not carry that, or the compositor redraws the whole window
-        120 times a second."""
-        w = Weston(self, seed=4, settings={"WAYLAND_DEBUG": "client"})
+        120 times a second. Nor may the picture's own commits damage more than what moved."""
+        # Without libdecor, whose surfaces hang from the window's too: the window's
+        # sub-surfaces are the picture's alone.
+        w = Weston(self, seed=4, settings={"WAYLAND_DEBUG": "client",
+                                           "SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR": "0"})
 
-        def picture_commits():
-            sent = requests(w.stderr())
-            commits = {}
-            for interface, number, request, _ in sent:
-                if interface == "wl_surface" and request == "commit":
-                    commits[number] = commits.get(number, 0) + 1
-            return sent, commits
+        def surfaces_of(sent):
+            window = next(surface_id(arguments.split(",")[1]) for interface, _, request,
+                          arguments in sent
+                          if interface == "xdg_wm_base" and request == "get_xdg_surface")
+            parents = {surface_id(arguments.split(",")[1]): surface_id(arguments.split(",")[2])
+                       for interface, _, request, arguments in sent
+                       if interface == "wl_subcompositor" and request == "get_subsurface"}
+            return window, parents
 
+        def picture_commits(sent, pictures):
+            return sum(1 for interface, number, request, _ in sent
+                       if interface == "wl_surface" and request == "commit" and
+                       number in pictures)
+
+        # The ball alone moves (no key is pressed), until it is lost a few seconds in.
         deadline = time.monotonic() + 30
-        while max(picture_commits()[1].values(), default=0) < 240:
-            self.assertLess(time.monotonic(), deadline, "240 frames committed")
+        while True:
+            sent = requests(w.stderr())
+            if any(i == "xdg_wm_base" and r == "get_xdg_surface" for i, _, r, _ in sent):
+                window, parents = surfaces_of(sent)
+                pictures = {s for s, parent in parents.items() if parent == window}
+                if picture_commits(sent, pictures) >= 240:
+                    break
+            self.assertLess(time.monotonic(), deadline, "240 commits of the picture")
             self.assertIsNone(w.game.poll(), w.stderr()[-2000:])
             time.sleep(0.1)
-        sent, commits = picture_commits()
-        picture = max(commits, key=commits.get)
-        window = next(surface_id(arguments.split(",")[1]) for interface, _, request, arguments
-                      in sent if interface == "xdg_wm_base" and request == "get_xdg_surface")
-        parents = {surface_id(arguments.split(",")[1]): surface_id(arguments.split(",")[2])
-                   for interface, _, request, arguments in sent
-                   if interface == "wl_subcompositor" and request == "get_subsurface"}
-        self.assertEqual(parents.get(picture), window,
-                         "the picture on a surface of its own over the window's")
+        self.assertGreater(len(pictures), 1, "the picture on surfaces of its own over the window's")
 
         # From the 30th commit of the picture to the 240th: play, nothing else.
-        seen, damaged, whole, window_commits = 0, [], 0, 0
+        seen, pending, largest, window_commits = 0, {}, 0, 0
         for interface, number, request, arguments in sent:
             if interface != "wl_surface":
                 continue
-            if number == picture and request == "damage_buffer":
-                damaged.append([int(v) for v in arguments.split(",")])
-            elif number == picture and request == "commit":
+            if number in pictures and request == "damage_buffer":
+                x, y, width, height = (int(v) for v in arguments.split(","))
+                pending.setdefault(number, []).append(width * height)
+            elif number in pictures and request == "commit":
                 seen += 1
-                if 30 <= seen <= 240 and any(d == [0, 0, 1280, 720] for d in damaged):
-                    whole += 1
-                damaged = []
+                if 30 <= seen <= 240:
+                    largest = max([largest] + pending.get(number, []))
+                pending[number] = []
             elif number == window and request == "commit" and 30 <= seen <= 240:
                 window_commits += 1
-        self.assertEqual(whole, 0, "commits in play that damaged the whole picture")
-        # libdecor may draw the title bar anew once the window is first focused: SDL's surface
-        # is committed for that alone, never with the frames.
-        self.assertLessEqual(window_commits, 2, "commits of the window's own surface in play")
+        # The ball's old and new places together are 42 x 42 pixels; the frame-rate label less.
+        self.assertLessEqual(largest, 64 * 64, "the largest damage of a commit in play")
+        self.assertEqual(window_commits, 0, "commits of the window's own surface in play")
 
     def test_sigterm_ends_the_game_while_its_compositor_is_frozen(self):
         w = Weston(self)
