@@ -6,7 +6,8 @@
 # game in play and its lost picture standing still (frame_bench --lost-and-playing, which
 # counts the compositor over its own chunks); and, to tell where the game's extra cost lies,
 # shm_ball with a paddle at the far edge, on the window's surface and on a sub-surface as the
-# game's picture is. CPU is every thread's, from the scheduler's counts in
+# game's picture is. The minimal client runs just before the game and just after it, and the
+# ratio takes the two together. CPU is every thread's, from the scheduler's counts in
 # /proc/<pid>/task/*/schedstat; each figure is the median of the rounds.
 #     bash bench/wayland_compare.sh build 10 3      # build tree, seconds a state, rounds
 set -euo pipefail
@@ -70,11 +71,6 @@ rounds_on() {
   IFS=, read -r -a servers <<<"$server"
   for round in $(seq "$rounds"); do
     idle=$(measure "${servers[@]}" | sum)
-    start_client "$ball"
-    read -r -a parts <<<"$(measure "$client" "${servers[@]}")"
-    ball_client+=" ${parts[0]}"
-    ball_total+=" $(echo "${parts[@]}" | sum)"
-    stop_client shm_ball
     start_client "$ball" --still
     ball_still+=" $(measure "$client" "${servers[@]}" | sum)"
     stop_client "shm_ball --still"
@@ -84,9 +80,23 @@ rounds_on() {
     start_client "$ball" --paddle --subsurface
     sub_total+=" $(measure "$client" "${servers[@]}" | sum)"
     stop_client "shm_ball --paddle --subsurface"
+    # The minimal client just before the game and just after it, taken together: the
+    # machine's speed drifts over a round, and the ratio compares these two.
+    start_client "$ball"
+    read -r -a before <<<"$(measure "$client" "${servers[@]}")"
+    stop_client shm_ball
     out=$(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$display" \
       ZERRIT_BENCH_SERVER_PID="$server" "$frame_bench" --lost-and-playing \
       --frames $((seconds * 120)))
+    start_client "$ball"
+    read -r -a after <<<"$(measure "$client" "${servers[@]}")"
+    stop_client shm_ball
+    parts=()
+    for i in "${!before[@]}"; do
+      parts+=("$(awk -v a="${before[i]}" -v b="${after[i]}" 'BEGIN {printf "%.3f", (a + b) / 2}')")
+    done
+    ball_client+=" ${parts[0]}"
+    ball_total+=" $(echo "${parts[@]}" | sum)"
     # "<state>: game G % + display server S % = T % of one core, ..."
     read -r pg ps pt < <(echo "$out" | sed -n 's/^playing beside it: game \([0-9.]*\) % + display server \([0-9.]*\) % = \([0-9.]*\) %.*/\1 \2 \3/p')
     read -r lg ls lt lp < <(echo "$out" | sed -n 's/^lost standing still: game \([0-9.]*\) % + display server \([0-9.]*\) % = \([0-9.]*\) % of one core, \([0-9.]*\) presents.*/\1 \2 \3 \4/p')
