@@ -177,6 +177,8 @@ class WaylandBuffers final : public Road {
     // What changed in the tile since the compositor was last given it: the damage, however
     // much of the buffer had to be drawn.
     Regions unshown;
+    // Too thin to show at this size: a picture smaller than the tiles' count in pixels.
+    bool hidden() const { return landed.w <= 0 || landed.h <= 0; }
   };
   bool tiled() const { return tiles_.size() > 1; }
   void release(Buffer& buffer);
@@ -386,7 +388,7 @@ bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> 
   wl_display_dispatch_queue_pending(display_, queue_);
   for (Tile& tile : tiles_) {
     tile.drawn = nullptr;
-    if (tile.landed.w <= 0 || tile.landed.h <= 0 || !tile.unshown.any()) continue;
+    if (tile.hidden() || !tile.unshown.any()) continue;
     tile.drawn = free_buffer(tile);
     if (!tile.drawn) return false;
   }
@@ -409,8 +411,8 @@ bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> 
 
 bool WaylandBuffers::show() {
   for (Tile& tile : tiles_) {
-    if (tile.landed.w <= 0 || tile.landed.h <= 0) {
-      // Too thin to show at this size: what it showed at another goes.
+    if (tile.hidden()) {
+      // What it showed at another size goes.
       if (whole_ && tiled()) {
         wl_surface_attach(tile.surface, nullptr, 0, 0);
         wl_surface_commit(tile.surface);

@@ -247,7 +247,7 @@ class OnWeston(unittest.TestCase):
             if interface != "wl_surface":
                 continue
             if number in pictures and request == "damage_buffer":
-                x, y, width, height = (int(v) for v in arguments.split(","))
+                width, height = (int(v) for v in arguments.split(",")[2:])
                 pending.setdefault(number, []).append(width * height)
             elif number in pictures and request == "commit":
                 seen += 1
