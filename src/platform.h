@@ -27,6 +27,7 @@ void play_has_ended();
 
 // Starts SDL's video on a driver that shows a window: the one the user named in
 // SDL_VIDEODRIVER, or else the system's own. Throws when there is no display to show it on.
+// On the desktop, keys then go straight to the game, not through an input method first.
 void start_video();
 
 // Opens the font file for reading without ever blocking; anything but a regular file under

@@ -46,9 +46,7 @@ bool start_video_on(const char* driver) {
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-}  // namespace
-
-void start_video() {
+void start_some_video() {
   // SDL's XRandR displays of all the screens share one set of coordinates, so it opens the
   // window on the first screen, sized for it, whichever DISPLAY names. Without XRandR it
   // knows only the screen DISPLAY names. A player's own SDL_VIDEO_X11_XRANDR still wins.
@@ -83,6 +81,15 @@ void start_video() {
     tried += std::string(", and WAYLAND_DISPLAY=") + wayland + " has no XDG_RUNTIME_DIR to be in";
   }
   fail("no display to show the window on", tried.c_str());
+}
+
+}  // namespace
+
+void start_video() {
+  start_some_video();
+  // Nothing here takes text, and an input method would see every key first: a bus call a
+  // key, and W or S kept for a word being written.
+  SDL_StopTextInput();
 }
 
 }  // namespace zerrit::platform

@@ -129,6 +129,8 @@ void start_video() {
   const char* named = SDL_getenv("SDL_VIDEODRIVER");
   if (!named || !*named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "windows");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("starting SDL's video", SDL_GetError());
+  // Nothing here takes text, and the input method would see every key first.
+  SDL_StopTextInput();
 }
 
 SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {

@@ -97,5 +97,9 @@ TEST_F(Frames, ACloseRequestLetsTheRestOfTheBatchBeHandled) {
   EXPECT_EQ(state().bluepaddle_speed, -2) << "W after the restart is handled as in play";
 }
 
+TEST_F(Frames, KeysReachTheGameWithNoInputMethodBetween) {
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "SDL would hand every key to the input method first";
+}
+
 }  // namespace
 }  // namespace zerrit
