@@ -64,33 +64,31 @@ stop_client() {
   wait "$client" 2>/dev/null || true
   sleep 1  # the compositor's last repaints for it
 }
+# shm_ball with the options given, measured beside the compositor: the client's figure first.
+measure_ball() {
+  start_client "$ball" "$@"
+  measure "$client" "${servers[@]}"
+  stop_client "shm_ball $*"
+}
 
 # Fills the figures of one compositor: its pids in $server (commas between).
 rounds_on() {
-  local name="$1" round out servers
+  local name="$1" round out servers figures
   IFS=, read -r -a servers <<<"$server"
   for round in $(seq "$rounds"); do
     idle=$(measure "${servers[@]}" | sum)
-    start_client "$ball" --still
-    ball_still+=" $(measure "$client" "${servers[@]}" | sum)"
-    stop_client "shm_ball --still"
-    start_client "$ball" --paddle
-    paddle_total+=" $(measure "$client" "${servers[@]}" | sum)"
-    stop_client "shm_ball --paddle"
-    start_client "$ball" --paddle --subsurface
-    sub_total+=" $(measure "$client" "${servers[@]}" | sum)"
-    stop_client "shm_ball --paddle --subsurface"
+    ball_still+=" $(measure_ball --still | sum)"
+    paddle_total+=" $(measure_ball --paddle | sum)"
+    sub_total+=" $(measure_ball --paddle --subsurface | sum)"
     # The minimal client just before the game and just after it, taken together: the
     # machine's speed drifts over a round, and the ratio compares these two.
-    start_client "$ball"
-    read -r -a before <<<"$(measure "$client" "${servers[@]}")"
-    stop_client shm_ball
+    figures=$(measure_ball)  # not within the read: a client that ended early ends the script
+    read -r -a before <<<"$figures"
     out=$(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$display" \
       ZERRIT_BENCH_SERVER_PID="$server" "$frame_bench" --lost-and-playing \
       --frames $((seconds * 120)))
-    start_client "$ball"
-    read -r -a after <<<"$(measure "$client" "${servers[@]}")"
-    stop_client shm_ball
+    figures=$(measure_ball)
+    read -r -a after <<<"$figures"
     parts=()
     for i in "${!before[@]}"; do
       parts+=("$(awk -v a="${before[i]}" -v b="${after[i]}" 'BEGIN {printf "%.3f", (a + b) / 2}')")

@@ -46,7 +46,7 @@ bool start_video_on(const char* driver) {
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-void start_some_video() {
+void start_video_driver() {
   // SDL's XRandR displays of all the screens share one set of coordinates, so it opens the
   // window on the first screen, sized for it, whichever DISPLAY names. Without XRandR it
   // knows only the screen DISPLAY names. A player's own SDL_VIDEO_X11_XRANDR still wins.
@@ -86,7 +86,7 @@ void start_some_video() {
 }  // namespace
 
 void start_video() {
-  start_some_video();
+  start_video_driver();
   // Nothing here takes text, and an input method would see every key first: a bus call a
   // key, and W or S kept for a word being written.
   SDL_StopTextInput();
