@@ -117,7 +117,7 @@ SdlSession::~SdlSession() {
 
 Game::Game(const GameOptions& options)
     : window(open_window()),
-      presenter(window.get(), options.update_window),
+      presenter(window.get(), options.update_window, options.road),
       clock(platform::clock_cap(options.frame_cap),
             options.now ? options.now : FrameClock::Now(platform::clock_now), options.sleep),
       state(options.seed, screen()->format->format),
@@ -196,8 +196,9 @@ void Game::run_frame() {
   // The next frame's labels are known now: rendering them while the clock would wait anyway
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);
-  clock.tick(presenter.presented_at());     // 12
-  shown_paused = !in_play && state.paused;  // this frame drew the paused picture
+  clock.tick(presenter.presented_at());  // 12
+  // A paused picture the road had nowhere to draw yet is not shown: frames go on until it is.
+  shown_paused = !in_play && state.paused && !presenter.frame_owed();
 }
 
 void Game::handle(const SDL_Event& event) {

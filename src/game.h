@@ -49,6 +49,7 @@ struct GameOptions {
   FrameClock::SleepUntil sleep = nullptr;
   WaitEvent wait_event = nullptr;        // a paused game's wait for events; SDL's own when null
   UpdateWindow update_window = nullptr;  // SDL's own when null
+  OpenRoad road = nullptr;               // the first of the system's roads that opens when null
   bool sound = true;                     // false: silent, no audio device opened
   AudioDevice audio = kSdlAudio;         // how the sound opens and closes its device
 };
@@ -73,7 +74,7 @@ class Game {
   ChangedRegions changes;
   FrameEvents events;  // what the last frame's rules did
   bool whole_frames;
-  bool shown_paused = false;  // the paused picture has been presented
+  bool shown_paused = false;  // the paused picture is on screen
 
  private:
   Scene scene() const;

@@ -7,10 +7,11 @@
 
 namespace zerrit {
 
-Presenter::Presenter(SDL_Window* window, UpdateWindow update_window) : window_(window) {
+Presenter::Presenter(SDL_Window* window, UpdateWindow update_window, OpenRoad only)
+    : window_(window) {
   if (!update_window) update_window = update_window_surface;
   std::string first_refusal;
-  for (const OpenRoad open : roads()) {
+  for (const OpenRoad open : only ? std::span<const OpenRoad>(&only, 1) : roads()) {
     SDL_ClearError();
     if ((road_ = open(window, update_window))) break;
     if (first_refusal.empty()) first_refusal = SDL_GetError();

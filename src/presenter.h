@@ -19,9 +19,10 @@ namespace zerrit {
 
 class Presenter {
  public:
-  // The first road of this system that can serve the window; `update_window` shows regions
-  // of the window's own surface (SDL's call when null).
-  explicit Presenter(SDL_Window* window, UpdateWindow update_window = nullptr);
+  // The first road of this system that can serve the window, or `only` that one; `update_window`
+  // shows regions of the window's own surface (SDL's call when null).
+  explicit Presenter(SDL_Window* window, UpdateWindow update_window = nullptr,
+                     OpenRoad only = nullptr);
 
   // Where every frame is drawn: always 1280 × 720.
   SDL_Surface* picture() const { return picture_; }
@@ -38,6 +39,9 @@ class Presenter {
 
   // The window shows something else than the last frame (an expose, a new size).
   bool needs_whole_present() const { return size_stale_ || contents_unknown_; }
+  // The last frame is not on screen yet: the road had nowhere to draw it, and the next
+  // present tries again.
+  bool frame_owed() const { return owed_; }
 
   // Nothing gives the window a title bar or close button (Wayland without libdecor's plugin,
   // on a compositor that draws none).

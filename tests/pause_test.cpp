@@ -194,6 +194,9 @@ using namespace std::chrono_literals;
 // the deadlines decide when frames end.
 class ClockedGame {
  public:
+  ClockedGame() = default;
+  explicit ClockedGame(OpenRoad road) : road(road) {}
+
   void pause() {
     SDL_Event p = key_down(SDL_SCANCODE_P);
     SDL_PushEvent(&p);
@@ -206,6 +209,7 @@ class ClockedGame {
     for (int wake = 0; wake < 10'000 && now < until; ++wake) game.run_frame();
   }
 
+  OpenRoad road = nullptr;
   Clock::time_point now = Clock::now() + 1h;
   Clock::duration late{};  // how late the next sleep wakes
   int sleeps = 0;
@@ -228,6 +232,7 @@ class ClockedGame {
                    now += std::chrono::milliseconds(timeout_ms);
                    return 0;
                  },
+             .road = road,
              .sound = false}};
 };
 
@@ -264,6 +269,57 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
   game.run_frame();
   EXPECT_EQ(game.state.ball1.rect.x, ball_x + 2) << "play goes on from the next frame";
   EXPECT_EQ(presents, presents_paused + 2);
+}
+
+// The window's own pixels, on a window system that still holds every buffer when the first
+// paused picture is drawn (a Wayland compositor busy elsewhere), and lets one go by the next
+// frame.
+class BusyAtThePause final : public Road {
+ public:
+  explicit BusyAtThePause(std::unique_ptr<Road> road) : road_(std::move(road)) {}
+  static std::unique_ptr<Road> open(SDL_Window* window, UpdateWindow update_window) {
+    return std::make_unique<BusyAtThePause>(open_window_pixels(window, update_window));
+  }
+
+  void resize() override { road_->resize(); }
+  SDL_Surface* direct_picture() const override { return nullptr; }
+  Uint32 pixel_format() const override { return road_->pixel_format(); }
+  bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
+            bool everything) override {
+    // More white where the banner stands than the whole ball could make.
+    const bool banner = testing::count_pixels(const_cast<SDL_Surface*>(&picture),
+                                              {200, 380, 880, 60}, testing::kWhitePixel) > 40 * 40;
+    if (banner && !refused_) {
+      refused_ = true;
+      return false;
+    }
+    return road_->draw(picture, changed, everything);
+  }
+  bool show() override { return road_->show(); }
+
+ private:
+  std::unique_ptr<Road> road_;
+  bool refused_ = false;
+};
+
+TEST(PausedGame, APausedPictureWithNowhereToDrawYetIsShownBeforeTheSleep) {
+  ClockedGame paused{BusyAtThePause::open};
+  Game& game = paused.game;
+  int presents = 0;
+  game.presenter.on_present = [&presents] { ++presents; };
+  for (int frame = 0; frame < 12; ++frame) game.run_frame();
+  const int presents_playing = presents;
+  paused.pause();
+  ASSERT_TRUE(game.state.paused);
+  ASSERT_EQ(presents, presents_playing + 1) << "the frame that heard P; the banner had to wait";
+  ASSERT_TRUE(paused.waits.empty());
+
+  game.run_frame();
+  EXPECT_EQ(presents, presents_playing + 2) << "the paused picture, drawn once there is room";
+  EXPECT_TRUE(paused.waits.empty()) << "no sleep before it is shown";
+  paused.stay_paused_for(2s);
+  EXPECT_FALSE(paused.waits.empty()) << "then the paused game sleeps";
+  EXPECT_EQ(presents, presents_playing + 2);
 }
 
 struct WakeCase {

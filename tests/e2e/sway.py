@@ -175,6 +175,7 @@ class Sway:
         """Takes pictures until condition(picture) holds, and returns that picture."""
         deadline = time.monotonic() + bound
         picture = None
+        taken_count = missed = 0
         while time.monotonic() < deadline:
             if self.game.poll() is not None:
                 raise AssertionError("the game ended with %s while waiting for %s: %s"
@@ -182,11 +183,29 @@ class Sway:
             taken = self.picture()
             if taken is not None:
                 picture = taken
+                taken_count += 1
                 if condition(picture):
                     return picture
+            else:
+                missed += 1
             time.sleep(0.02)
-        path = picture.save("failed-" + what.replace(" ", "-")) if picture else "no picture"
-        raise AssertionError("%s did not happen; last picture saved at %s" % (what, path))
+        name = "failed-" + what.replace(" ", "-")
+        path = picture.save(name) if picture else "no picture"
+        raise AssertionError("%s did not happen; last picture saved at %s (%d pictures taken, %d "
+                             "not); the whole output at %s; the windows: %s"
+                             % (what, path, taken_count, missed, self._save_output(name),
+                                self._windows()))
+
+    def _save_output(self, name):
+        taken = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True,
+                               timeout=20)
+        return parse_ppm(taken.stdout).save(name + "-output") if taken.returncode == 0 else None
+
+    def _windows(self):
+        """What a failure needs to know of the tree: each window, where, and which has focus."""
+        return ["%s %s %s%s" % (n.get("app_id"), n["type"], n["rect"],
+                                " focused" if n["focused"] else "")
+                for n in nodes(self.tree()) if n.get("pid")]
 
     def wait_for_tree(self, condition, what, bound=20.0):
         """Reads the compositor's tree until condition(tree) holds."""
