@@ -188,14 +188,16 @@ TEST_F(PausedFrames, NothingInTheFieldMovesAndTheBannerShows) {
 using Clock = FrameClock::Clock;
 using namespace std::chrono_literals;
 
+// Where the pause banner stands.
+constexpr SDL_Rect kBannerArea{200, 380, 880, 60};
+
 // A game capped as played, on a clock of its own: the frame clock's sleeps end at their
 // deadlines (late once, when asked), and a paused wait that finds no event lasts its whole
 // time. The clock runs an hour ahead of the real one, which times the presents, so that only
 // the deadlines decide when frames end.
 class ClockedGame {
  public:
-  ClockedGame() = default;
-  explicit ClockedGame(OpenRoad road) : road(road) {}
+  explicit ClockedGame(OpenRoad road = nullptr) : road(road) {}
 
   void pause() {
     SDL_Event p = key_down(SDL_SCANCODE_P);
@@ -249,7 +251,7 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
   game.run_frame();  // shows the paused picture
   ASSERT_TRUE(game.state.paused);
   EXPECT_EQ(presents, presents_playing + 1) << "the paused picture is presented before the sleep";
-  EXPECT_GT(testing::count_pixels(game.screen(), {200, 380, 880, 60}, testing::kWhitePixel), 200)
+  EXPECT_GT(testing::count_pixels(game.screen(), kBannerArea, testing::kWhitePixel), 200)
       << "the pause banner";
   const int presents_paused = presents;
 
@@ -287,8 +289,8 @@ class BusyAtThePause final : public Road {
   bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
             bool everything) override {
     // More white where the banner stands than the whole ball could make.
-    const bool banner = testing::count_pixels(const_cast<SDL_Surface*>(&picture),
-                                              {200, 380, 880, 60}, testing::kWhitePixel) > 40 * 40;
+    const bool banner = testing::count_pixels(const_cast<SDL_Surface*>(&picture), kBannerArea,
+                                              testing::kWhitePixel) > 40 * 40;
     if (banner && !refused_) {
       refused_ = true;
       return false;
