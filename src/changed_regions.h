@@ -25,6 +25,7 @@ enum SceneElement {
   kFpsLabelElement,
   kLostBannerElement,
   kPauseBannerElement,
+  kSoundOffElement,
   kSceneElements
 };
 

@@ -157,7 +157,8 @@ void Game::sleep_while_paused() {
     end_play_events(state);
   }
   if (presenter.needs_whole_present()) presenter.present({});
-  if (!state.paused) {
+  // Resumed, or M pressed: frames go on (for M, one frame that tells it in the band).
+  if (!state.paused || sound.muted() != hud.shows_sound_off()) {
     shown_paused = false;
     clock.restart();  // the frames slept through do not count, and are not made up
   }
@@ -170,6 +171,7 @@ void Game::run_frame() {
   }
   // What this frame draws differently from the last one: only that is filled and drawn.
   hud.update(state, rounded_fps(clock.fps()));
+  hud.show_sound_off(sound.muted());
   if (whole_frames) changes.everything();
   changes.note(scene());
   const Canvas canvas{presenter.picture(), changes.regions()};

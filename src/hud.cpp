@@ -15,6 +15,12 @@ constexpr int kSeparatorRow = 96;
 constexpr int kSeparatorThickness = 2;
 constexpr const char* kLostMessage = "You lost!, Press [Space] to restart";
 constexpr const char* kPausedMessage = "Paused, press [P] to resume";
+constexpr const char* kSoundOffMessage = "Sound off";
+// The frame-rate label's centre, and the sound-off mark's beside it, clear of the frame rate
+// however many digits it grows to.
+constexpr int kFpsCentreX = 40;
+constexpr int kFpsCentreY = 10;
+constexpr int kSoundOffCentreX = 130;
 // The middle of the playing field, below the band.
 constexpr int kFieldCentreX = 640;
 constexpr int kFieldCentreY = (kFieldTop + kFieldBottom) / 2;
@@ -51,9 +57,12 @@ Hud::Hud(const char* font_path, Uint32 pixel_format)
       lostText(render(font.get(), kLostMessage, kRed)),
       lostTextRect(rect_of(lostText.get())),
       pausedText(render(font.get(), kPausedMessage, kWhite)),
-      pausedTextRect(rect_of(pausedText.get())) {
+      pausedTextRect(rect_of(pausedText.get())),
+      soundOffText(render(fpsfont.get(), kSoundOffMessage, kWhite)),
+      soundOffTextRect(rect_of(soundOffText.get())) {
   lostTextRect.set_center(640, 360);
   pausedTextRect.set_center(kFieldCentreX, kFieldCentreY);
+  soundOffTextRect.set_center(kSoundOffCentreX, kFpsCentreY);
 }
 
 SurfacePtr Hud::render(TTF_Font* with, const char* text, Colour colour) const {
@@ -147,7 +156,7 @@ void Hud::prepare(const GameState& state) {
 
 void Hud::update(const GameState& state, int fps) {
   prepare(state);
-  show(fps_, fps, 40, 10);
+  show(fps_, fps, kFpsCentreX, kFpsCentreY);
 }
 
 void Hud::place(Scene& scene, const GameState& state) const {
@@ -157,6 +166,7 @@ void Hud::place(Scene& scene, const GameState& state) const {
   scene[kFpsLabelElement] = {fps_.rect.as_sdl(), fps_.shown};
   scene[kLostBannerElement] = {state.lost ? lostTextRect.as_sdl() : SDL_Rect{}, 0};
   scene[kPauseBannerElement] = {state.paused ? pausedTextRect.as_sdl() : SDL_Rect{}, 0};
+  scene[kSoundOffElement] = {sound_off_ ? soundOffTextRect.as_sdl() : SDL_Rect{}, 0};
 }
 
 void Hud::draw_separator(const Canvas& canvas) const {
@@ -170,6 +180,7 @@ void Hud::draw_labels(const Canvas& canvas) const {
   blit(canvas, score_.text, score_.rect);
   blit(canvas, highScore_.text, highScore_.rect);
   draw(canvas, fps_);
+  if (sound_off_) blit(canvas, soundOffText, soundOffTextRect);
 }
 
 void Hud::draw_lost_banner(const Canvas& canvas) const {

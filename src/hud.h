@@ -1,4 +1,5 @@
-// The band above the field: separator, level, score, high score, frame rate, lost banner.
+// The band above the field: separator, level, score, high score, frame rate, the sound-off
+// mark, lost banner.
 #pragma once
 
 #include <SDL.h>
@@ -24,6 +25,9 @@ class Hud {
   void update(const GameState& state, int fps);
   // The same for the level, score and high-score labels alone, ahead of the frame.
   void prepare(const GameState& state);
+  // Whether the band tells that the sound is off (muted), from the next drawing on.
+  void show_sound_off(bool off) { sound_off_ = off; }
+  bool shows_sound_off() const { return sound_off_; }
   // Where each label and banner stands and how it looks, for this frame's changed regions.
   void place(Scene& scene, const GameState& state) const;
 
@@ -74,6 +78,9 @@ class Hud {
   Rect lostTextRect;
   SurfacePtr pausedText;
   Rect pausedTextRect;
+  SurfacePtr soundOffText;
+  Rect soundOffTextRect;
+  bool sound_off_ = false;
 };
 
 }  // namespace zerrit

@@ -96,6 +96,11 @@ std::vector<SDL_Event> players_events(const GameState& state, long long frame,
     events.push_back(testing::key_down(SDL_SCANCODE_P));
     events.push_back(testing::key_up(SDL_SCANCODE_P));
   }
+  // Sound off during a pause, on again in play.
+  if (frame % 2500 == 1030 || frame % 2500 == 1700) {
+    events.push_back(testing::key_down(SDL_SCANCODE_M));
+    events.push_back(testing::key_up(SDL_SCANCODE_M));
+  }
   return events;
 }
 
@@ -103,6 +108,7 @@ TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
   Pair games(7);
   testing::FollowingPlayers followers;
   int level_ups = 0, losses = 0, restarts = 0, pauses = 0, score_to_10 = 0, score_to_100 = 0;
+  int mutes = 0;
   for (long long frame = 0; frame < 20000; ++frame) {
     GameState& state = games.regions.state;
     if (frame == 12000) {
@@ -110,8 +116,10 @@ TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
       for (Game* game : {&games.regions, &games.whole}) game->state.score = 98;
     }
     const bool was_lost = state.lost, was_paused = state.paused;
+    const bool was_muted = games.regions.sound.muted();
     const int was_level = state.level, was_score = state.score;
     games.frame(players_events(state, frame, followers));
+    mutes += !was_muted && games.regions.sound.muted();
     level_ups += was_level == 1 && state.level == 2;
     losses += !was_lost && state.lost;
     restarts += was_lost && !state.lost;
@@ -127,6 +135,7 @@ TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
   EXPECT_GT(losses, 1);
   EXPECT_GT(restarts, 1);
   EXPECT_GT(pauses, 1);
+  EXPECT_GT(mutes, 1);
   EXPECT_GT(score_to_10, 0);
   EXPECT_GT(score_to_100, 0);
 }

@@ -122,6 +122,26 @@ TEST_F(HudFrames, TheFrameRateLabelMatchesTheFontsRenderingOfTheWholeWords) {
   }
 }
 
+TEST_F(HudFrames, MutedTheBandSaysSoundOffBesideTheFrameRateAndUnmutedNothing) {
+  using testing::key_down;
+  using testing::kSoundOffArea;
+  const SDL_Point mark_corner = centred_corner(fpsfont.get(), "Sound off", 130, 10);
+  for (int frame = 0; frame < 3; ++frame) game->run_frame();
+  ASSERT_EQ(count_pixels(screen(), kSoundOffArea, kWhitePixel), 0) << "sound on: no mark";
+  for (const bool muted : {true, false, true}) {
+    SDL_Event m = key_down(SDL_SCANCODE_M);
+    SDL_PushEvent(&m);
+    game->run_frame();  // hears M
+    ASSERT_EQ(game->sound.muted(), muted);
+    game->run_frame();
+    if (muted) {
+      EXPECT_TRUE(shows(fpsfont.get(), "Sound off", mark_corner));
+    } else {
+      EXPECT_EQ(count_pixels(screen(), kSoundOffArea, kWhitePixel), 0) << "sound on again";
+    }
+  }
+}
+
 TEST_F(HudFrames, TheLevelLabelShowsLevelTwoFromTheFrameAfterTheLevelUp) {
   const SDL_Point level_corner = centred_corner(font.get(), "Level: 1", 200, 50);
   state().score = 10;

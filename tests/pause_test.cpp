@@ -324,6 +324,33 @@ TEST(PausedGame, APausedPictureWithNowhereToDrawYetIsShownBeforeTheSleep) {
   EXPECT_EQ(presents, presents_playing + 2);
 }
 
+TEST(PausedGame, MWhilePausedIsToldInTheBandAtOnceAndTheGameSleepsOn) {
+  ClockedGame paused;
+  Game& game = paused.game;
+  int presents = 0;
+  game.presenter.on_present = [&presents] { ++presents; };
+  for (int frame = 0; frame < 12; ++frame) game.run_frame();
+  paused.pause();
+  paused.stay_paused_for(1s);
+  const int presents_paused = presents;
+  for (const bool muted : {true, false}) {
+    SDL_Event m = key_down(SDL_SCANCODE_M);
+    SDL_PushEvent(&m);
+    game.run_frame();  // the paused wait hears M
+    ASSERT_EQ(game.sound.muted(), muted);
+    paused.stay_paused_for(2s);
+    EXPECT_TRUE(game.state.paused);
+    const int mark = testing::count_pixels(game.screen(), testing::kSoundOffArea,
+                                           testing::kWhitePixel);
+    if (muted) {
+      EXPECT_GT(mark, 50) << "the mark shows though the game is paused";
+    } else {
+      EXPECT_EQ(mark, 0) << "and goes when M is pressed again";
+    }
+  }
+  EXPECT_EQ(presents, presents_paused + 2) << "one frame for each press, then the sleep again";
+}
+
 struct WakeCase {
   const char* what;
   bool controller;

@@ -22,6 +22,9 @@ inline constexpr Rgb kWhitePixel{255, 255, 255};
 inline constexpr Rgb kRedPixel{255, 0, 0};
 inline constexpr Rgb kBluePixel{0, 0, 255};
 
+// Where the band says "Sound off" while muted: right of the frame rate, above the other labels.
+inline constexpr SDL_Rect kSoundOffArea{90, 0, 100, 25};
+
 inline Rgb pixel_at(SDL_Surface* surface, int x, int y) {
   SDL_LockSurface(surface);
   const Uint8* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
