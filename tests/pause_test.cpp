@@ -340,8 +340,8 @@ TEST(PausedGame, MWhilePausedIsToldInTheBandAtOnceAndTheGameSleepsOn) {
     ASSERT_EQ(game.sound.muted(), muted);
     paused.stay_paused_for(2s);
     EXPECT_TRUE(game.state.paused);
-    const int mark = testing::count_pixels(game.screen(), testing::kSoundOffArea,
-                                           testing::kWhitePixel);
+    const int mark =
+        testing::count_pixels(game.screen(), testing::kSoundOffArea, testing::kWhitePixel);
     if (muted) {
       EXPECT_GT(mark, 50) << "the mark shows though the game is paused";
     } else {
