@@ -16,6 +16,7 @@
 #include <iostream>
 #include <thread>
 
+#include "messages.h"
 #include "platform.h"
 #include "sdl_handles.h"
 
@@ -107,6 +108,8 @@ void prepare_process() {
 SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1 && errno == ENOENT)
+    throw PlatformError(no_font_file(shown_as, where_looked_for(path)));
   if (fd == -1) fail("opening the font file " + shown_as, std::strerror(errno));
   struct stat about {};
   if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "platform.h"
 #include "sdl_handles.h"
 
@@ -92,7 +93,11 @@ void start_video() {
 
 SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
   struct stat about {};
-  if (stat(path, &about) != 0) fail("opening the font file " + shown_as, std::strerror(errno));
+  if (stat(path, &about) != 0) {
+    // The page puts the font it finds beside it in the game's working folder.
+    if (errno == ENOENT) throw PlatformError(no_font_file(shown_as, "beside the page"));
+    fail("opening the font file " + shown_as, std::strerror(errno));
+  }
   if (!S_ISREG(about.st_mode)) fail("opening the font file " + shown_as, "not a regular file");
   SDL_RWops* stream = SDL_RWFromFile(path, "rb");
   if (!stream) fail("opening the font file " + shown_as, SDL_GetError());

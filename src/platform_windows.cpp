@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "messages.h"
 #include "platform.h"
 #include "sdl_handles.h"
 
@@ -137,17 +138,25 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
   // In the working directory first, then beside the program, which a shortcut may start
   // elsewhere.
   std::string found = path;
+  std::string where = where_looked_for(path);
   struct _stat64 about {};
   if (_wstat64(wide(found).c_str(), &about) != 0 && !std::strchr(path, ':') && path[0] != '\\' &&
       path[0] != '/') {
     if (const std::unique_ptr<char, decltype(&SDL_free)> base{SDL_GetBasePath(), SDL_free}) {
       found = std::string(base.get()) + path;
+      std::string beside = base.get();
+      if (!beside.empty() && beside.back() == '\\') beside.pop_back();
+      where += " nor beside zerrit.exe in " + beside;
     }
   }
   // A pipe, a device or a folder under that name is refused before anything reads it.
   const HANDLE file = CreateFileW(wide(found).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      throw PlatformError(no_font_file(shown_as, where));
+    }
     const std::string why = last_error_text();
     // A folder cannot be opened as a file at all.
     const bool folder = _wstat64(wide(found).c_str(), &about) == 0 && !(about.st_mode & _S_IFREG);
@@ -197,7 +206,8 @@ void tell_player(const std::string& line) {
               &written, nullptr);
     return;
   }
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Zerrit", line.c_str(), nullptr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Zerrit", as_message_box_text(line).c_str(),
+                           nullptr);
 }
 
 }  // namespace zerrit::platform

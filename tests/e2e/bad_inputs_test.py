@@ -86,7 +86,13 @@ class BadInputs(unittest.TestCase):
             with self.subTest(what), tempfile.TemporaryDirectory() as folder:
                 make(os.path.join(folder, "SigmaFive.otf"))
                 env = dict(os.environ, SDL_VIDEODRIVER="dummy")
-                self.check_failure(self.run_game(folder, env), "SigmaFive.otf")
+                result = self.run_game(folder, env)
+                self.check_failure(result, "SigmaFive.otf")
+                if what == "missing":
+                    # Where the game looked, and what the player may put there.
+                    self.assertIn("in %s (the folder the game was started in)" % folder,
+                                  result.stderr)
+                    self.assertIn("any OpenType or TrueType font file", result.stderr)
 
     def test_bad_start_ups(self):
         unset = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "ZERRIT_SEED")

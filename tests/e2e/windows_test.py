@@ -129,6 +129,20 @@ class UnderWine(unittest.TestCase):
                 self.assertTrue(lines[0].startswith("zerrit: "), lines[0])
                 self.assertIn("SigmaFive.otf", lines[0])
 
+    def test_a_missing_font_is_told_with_both_places_the_game_looked(self):
+        beside = []
+
+        def without_its_font(folder):
+            os.unlink(os.path.join(folder, "SigmaFive.otf"))
+            beside.append("Z:" + folder.replace("/", "\\"))
+
+        x = WineGame(self, wait_for_window=False, unpacked=without_its_font).x
+        self.assertEqual(x.game.wait(timeout=60), 1, x.stderr())
+        self.assertEqual(x.stderr().splitlines(), [
+            "zerrit: no font file SigmaFive.otf in %s (the folder the game was started in) nor "
+            "beside zerrit.exe in %s: any OpenType or TrueType font file put there under that "
+            "name serves" % ("Z:" + x.folder.replace("/", "\\"), beside[0])])
+
     def test_the_red_return_is_heard_on_the_right(self):
         server = SoundServer(self)
         x = WineGame(self, seed=4, env=server.game_env).x

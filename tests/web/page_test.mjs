@@ -487,7 +487,7 @@ describe('the page', () => {
 
   test('a font that does not load, or a browser without WebAssembly, is told in one line over the canvas', async () => {
     const cases = [
-      [`${address}fontless/index.html`, [], /^zerrit: opening the font file .*SigmaFive\.otf/],
+      [`${address}fontless/index.html`, [], /^zerrit: no font file SigmaFive\.otf beside the page: any OpenType or TrueType font file/],
       [`${address}index.html`, [() => { delete window.WebAssembly; }],
        /^zerrit: this browser does not run WebAssembly$/],
     ];
