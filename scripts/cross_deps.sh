@@ -40,6 +40,14 @@ _cross_deps_target_web() {
   CD_SDL_PATCHES=("$CROSS_DEPS_ROOT/packaging/web/sdl_joystick_state.patch")
 }
 
+# What a target's libraries are told as, with about how long they take to build here.
+_cross_deps_building() {
+  case "$1" in
+    windows) echo "for Windows (about a minute)" ;;
+    web) echo "for the browser (under a minute)" ;;
+  esac
+}
+
 cross_deps() {
   local target="$1"
   if ! declare -F "_cross_deps_target_$target" >/dev/null; then
@@ -68,7 +76,7 @@ cross_deps() {
   [ -e "$DEPS_PREFIX/.complete" ] && return 0
 
   _cross_deps_sources "${sources[@]}"
-  echo "Building the $target libraries (a few minutes, once) into $DEPS_PREFIX"
+  echo "Building the libraries $(_cross_deps_building "$target"), once, into $DEPS_PREFIX"
   # Its own process, so that its errexit and traps hold however cross_deps is called.
   bash "$CROSS_DEPS_SCRIPT" build "$target" "$DEPS_PREFIX" "${sources[@]}"
 }

@@ -216,6 +216,11 @@ class TheZip(unittest.TestCase):
         with open(os.path.join(folder, "SigmaFive.otf"), "rb") as shipped, \
                 open(os.environ["ZERRIT_FONT"], "rb") as dejavu:
             self.assertEqual(shipped.read(), dejavu.read(), "DejaVu Sans as the game's font")
+        for name in ("README.txt", "LICENSE.txt"):
+            with open(os.path.join(folder, name), "rb") as shipped:
+                lines = shipped.read()
+            self.assertNotIn(b"\n", lines.replace(b"\r\n", b""),
+                             name + " has Windows line ends, which old Notepad needs")
         with open(os.path.join(folder, "README.txt")) as readme:
             text = readme.read()
         for control in ("W / S", "Up / Down", "Space", "F11", "zerrit.exe"):
