@@ -21,7 +21,7 @@ Controls:
   P                pause and resume (the game also pauses when its window is minimised,
                    hidden or loses the keyboard); after a loss there is nothing to
                    pause: P does nothing then, and Space starts the next game
-  M                sound off and on
+  M                sound off and on (while off, "Sound off" shows above the field)
   F11, Alt+Enter   fullscreen on and off; Esc leaves fullscreen
   close the window to quit; it may be resized or maximised at will
 The first game controller steers the blue paddle and the second the red, with the D-pad
