@@ -33,6 +33,11 @@ target_link_libraries(zerrit_single PRIVATE zerrit_core)
 target_link_options(zerrit_single PRIVATE ${ZERRIT_WEB_LINK_OPTIONS} -sSINGLE_FILE=1)
 set_target_properties(zerrit_single PROPERTIES SUFFIX .js LINK_DEPENDS ${ZERRIT_WEB_DIR}/library.js)
 
+include(packaging/licences.cmake)
+# Emscripten's runtime and the C and C++ libraries it builds into the game.
+zerrit_licence(Emscripten /usr/share/doc/emscripten/copyright)
+zerrit_licence(Zerrit ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+
 set(ZERRIT_WEB_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/zerrit-${PROJECT_VERSION}-web)
 set(ZERRIT_WEB_ZIP ${ZERRIT_WEB_FOLDER}.zip)
 set(ZERRIT_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/zerrit.html)
@@ -44,16 +49,15 @@ add_custom_command(OUTPUT ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE}
           $<TARGET_FILE_DIR:zerrit>/zerrit.js $<TARGET_FILE_DIR:zerrit>/zerrit.wasm
           ${ZERRIT_WEB_FOLDER}
   COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_DEFAULT_FONT} ${ZERRIT_WEB_FOLDER}/SigmaFive.otf
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZERRIT_DEPS_PREFIX}/licenses
-          ${ZERRIT_WEB_FOLDER}/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-          ${ZERRIT_WEB_FOLDER}/licenses/Zerrit.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_LICENCE_FILES} ${ZERRIT_WEB_FOLDER}/licenses
   COMMAND ${CMAKE_COMMAND} -E rm -f ${ZERRIT_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}
           ${CMAKE_COMMAND} -E tar cf ${ZERRIT_WEB_ZIP} --format=zip
           zerrit-${PROJECT_VERSION}-web
   COMMAND Python3::Interpreter ${ZERRIT_WEB_DIR}/single_page.py ${ZERRIT_WEB_DIR}/index.html
           $<TARGET_FILE_DIR:zerrit_single>/zerrit_single.js ${ZERRIT_DEFAULT_FONT} ${ZERRIT_WEB_PAGE}
+          ${ZERRIT_LICENCE_FILES}
   DEPENDS zerrit zerrit_single ${ZERRIT_WEB_DIR}/index.html ${ZERRIT_WEB_DIR}/single_page.py
+          ${ZERRIT_LICENCE_FILES}
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE})

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {join, extname} from 'node:path';
-import {gzipSync, inflateSync} from 'node:zlib';
+import {basename, join, extname} from 'node:path';
+import {gzipSync, inflateRawSync, inflateSync} from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 
 import {chromium} from 'playwright-core';
@@ -282,6 +282,37 @@ async function openGame(seed, page = `${address}index.html`, scripts = []) {
   return game;
 }
 
+// The paths of the files in a folder and in the folders within it.
+function filesUnder(dir) {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    return statSync(path).isDirectory() ? filesUnder(path) : [path];
+  });
+}
+
+// A zip's files by name, stored or deflated as cmake -E tar writes them.
+function readZip(path) {
+  const zip = readFileSync(path);
+  const end = zip.lastIndexOf(Buffer.from('PK\x05\x06', 'latin1'));
+  assert.ok(end >= 0, `${path} has no end of its central directory`);
+  const files = new Map();
+  let at = zip.readUInt32LE(end + 16);
+  for (let left = zip.readUInt16LE(end + 10); left > 0; --left) {
+    assert.equal(zip.readUInt32LE(at), 0x02014b50, `${path}: an entry of its central directory`);
+    const method = zip.readUInt16LE(at + 10), size = zip.readUInt32LE(at + 20);
+    const [nameLength, extraLength, commentLength] =
+        [28, 30, 32].map((offset) => zip.readUInt16LE(at + offset));
+    const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+    const header = zip.readUInt32LE(at + 42);
+    const start = header + 30 + zip.readUInt16LE(header + 26) + zip.readUInt16LE(header + 28);
+    const data = zip.subarray(start, start + size);
+    assert.ok(method === 0 || method === 8, `${name} packed by method ${method}`);
+    if (!name.endsWith('/')) files.set(name, method === 8 ? inflateRawSync(data) : data);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return files;
+}
+
 // The Linux build's picture as RGB: its first frame, or the last of `frames` that end 1/120 s
 // apart.
 function linuxFirstFrame(seed, frames = 1) {
@@ -296,11 +327,7 @@ function linuxFirstFrame(seed, frames = 1) {
 
 describe('the page', () => {
   test('the folder is small enough to download: the .wasm 1.5 MB at most, all of it 3 MB, 1.2 MB gzipped', () => {
-    const files = (dir) => readdirSync(dir).flatMap((name) => {
-      const path = join(dir, name);
-      return statSync(path).isDirectory() ? files(path) : [path];
-    });
-    const all = files(FOLDER);
+    const all = filesUnder(FOLDER);
     const wasm = statSync(join(FOLDER, 'zerrit.wasm')).size;
     const total = all.reduce((sum, path) => sum + statSync(path).size, 0);
     const gzipped = all.reduce((sum, path) => sum + gzipSync(readFileSync(path), {level: 9}).length, 0);
@@ -553,6 +580,64 @@ describe('the page', () => {
       return;
     }
     assert.fail('no return by the red paddle');
+  });
+});
+
+describe('what the page hands out and tells', () => {
+  const single = () => 'file://' + join(FOLDER, '..', 'zerrit.html');
+
+  test('the folder, its zip and the single page carry the licence of every part they hold', async () => {
+    // Each part, what of the page it is, and words its licence has.
+    const parts = [
+      ['DejaVu', 'the font, SigmaFive.otf', 'Bitstream Vera'],
+      ['Emscripten', 'the runtime and C library in zerrit.js and zerrit.wasm',
+       'The Emscripten Authors'],
+      ['FreeType', 'the font renderer in zerrit.wasm', 'The FreeType Project LICENSE'],
+      ['HarfBuzz', 'the text shaper in zerrit.wasm', 'HarfBuzz is licensed'],
+      ['SDL2', 'the media library in zerrit.wasm', 'Sam Lantinga'],
+      ['SDL2_ttf', 'its text library in zerrit.wasm', 'Sam Lantinga'],
+      ['Zerrit', 'the game', 'the Zerrit developers'],
+    ];
+    const dir = join(FOLDER, 'licenses');
+    assert.deepEqual(readdirSync(dir).sort(), parts.map(([name]) => `${name}.txt`));
+    const licences = new Map(parts.map(
+        ([name]) => [`licenses/${name}.txt`, readFileSync(join(dir, `${name}.txt`), 'utf8')]));
+    for (const [name, what, words] of parts) {
+      assert.ok(licences.get(`licenses/${name}.txt`).includes(words),
+                `licenses/${name}.txt, for ${what}, does not read "${words}"`);
+    }
+    assert.deepEqual(readFileSync(join(FOLDER, 'SigmaFive.otf')),
+                     readFileSync(process.env.ZERRIT_FONT), 'the font is DejaVu Sans');
+
+    // The zip holds the folder, file for file.
+    const zipped = readZip(`${FOLDER}.zip`);
+    const top = basename(FOLDER);
+    const inFolder = filesUnder(FOLDER).map((path) => `${top}/${path.slice(FOLDER.length + 1)}`);
+    assert.deepEqual([...zipped.keys()].sort(), inFolder.sort(), 'the zip\'s files');
+    for (const path of filesUnder(FOLDER)) {
+      assert.ok(zipped.get(`${top}/${path.slice(FOLDER.length + 1)}`).equals(readFileSync(path)),
+                `${path} in the zip`);
+    }
+
+    // The single page, as the browser reads it: each licence in a comment named for it.
+    const context = await browser.newContext();
+    const tab = await context.newPage();
+    await tab.goto(single());
+    const comments = await tab.evaluate(() => {
+      const walker = document.createTreeWalker(document, NodeFilter.SHOW_COMMENT);
+      const found = [];
+      while (walker.nextNode()) found.push(walker.currentNode.data);
+      return found;
+    });
+    await context.close();
+    const inPage = new Map(comments.flatMap((text) => {
+      const named = /^ (licenses\/\S+)\n([\s\S]*)$/.exec(text);
+      return named ? [[named[1], named[2]]] : [];
+    }));
+    assert.deepEqual([...inPage.keys()].sort(), [...licences.keys()], 'the single page\'s licences');
+    for (const [name, text] of licences) {
+      assert.equal(inPage.get(name), text, `${name} in the page`);
+    }
   });
 });
 
