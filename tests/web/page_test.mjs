@@ -15,7 +15,7 @@ const FOLDER = process.env.ZERRIT_WEB_FOLDER;
 const WIDTH = 1280, HEIGHT = 720;
 const STEP_MS = 1000 / 120;
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.otf': 'font/otf'};
+               '.otf': 'font/otf', '.png': 'image/png'};
 
 // In the page before its scripts: display frames come when the test shows one, at the time it
 // names, and the page's clock reads that time.
@@ -225,6 +225,7 @@ const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
 const FIELD = [0, 100, WIDTH, 620];
 
 let server, browser, address;
+const served = [];  // each request the server answered: its path and status
 
 before(async () => {
   server = createServer((request, response) => {
@@ -237,9 +238,11 @@ before(async () => {
       const body = readFileSync(join(FOLDER, name.replace(/\.\./g, '')));
       response.writeHead(200, {'Content-Type': TYPES[extname(name)] || 'application/octet-stream'});
       response.end(body);
+      served.push([name, 200]);
     } catch {
       response.writeHead(404);
       response.end();
+      served.push([name, 404]);
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -639,6 +642,44 @@ describe('what the page hands out and tells', () => {
       assert.equal(inPage.get(name), text, `${name} in the page`);
     }
   });
+
+  test('the page asks for nothing it lacks, and its icon is the game\'s, served and from a disk', async () => {
+    // The game's icon, the field in miniature: points of its 256-unit drawing and their colours.
+    const drawing = [[28, 128, BLUE], [228, 128, RED], [128, 128, WHITE], [128, 40, [0, 0, 0]],
+                     [72, 128, [0, 0, 0]], [28, 50, [0, 0, 0]], [4, 4, [0, 0, 0]]];
+    for (const page of [`${address}index.html`, single()]) {
+      served.length = 0;
+      const game = await openGame(4, page);
+      const href = await game.tab.evaluate(
+          () => document.querySelector('link[rel~="icon"]')?.getAttribute('href'));
+      if (page === single()) {
+        assert.match(href ?? '', /^data:image\/png;base64,/,
+                     'the single page\'s icon is not inside it');
+      } else {
+        // The browser asks for the icon after the page's own files: for the one named, or for
+        // /favicon.ico when none is.
+        const asked = () => served.some(([name]) => name === href || name === 'favicon.ico');
+        for (const stuck = Date.now() + 30000; !asked();) {
+          assert.ok(Date.now() < stuck, 'the browser asked for no icon');
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        assert.deepEqual(served.filter(([, status]) => status !== 200), [], 'requests not found');
+      }
+      const png = await game.tab.evaluate(async () => {
+        const response = await fetch(document.querySelector('link[rel~="icon"]').href);
+        return btoa(String.fromCharCode(...new Uint8Array(await response.arrayBuffer())));
+      });
+      const {width, height, rgb} = decodePng(Buffer.from(png, 'base64'));
+      assert.ok(width === height && width >= 32, `an icon of ${width} x ${height}`);
+      for (const [x, y, colour] of drawing) {
+        const at = (Math.floor(y * height / 256) * width + Math.floor(x * width / 256)) * 3;
+        assert.deepEqual([...rgb.subarray(at, at + 3)], colour,
+                         `the icon at (${x}, ${y}) of 256 in ${page}`);
+      }
+      await game.close();
+    }
+  });
+
 });
 
 // Display frames until `frame` frames of the rules have run, the last few at 480 Hz: a
