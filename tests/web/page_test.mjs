@@ -531,6 +531,7 @@ describe('the page', () => {
 
   test('a resized window and fullscreen keep the picture letterboxed, and F11 comes back', async () => {
     const game = await openGame(4);
+    await game.tab.keyboard.press('x');  // the first key, after which the page shows the picture alone
     await game.frames(100);
     const shot = async () => decodePng(await game.tab.screenshot());
     for (const [width, height] of [[1000, 1000], [1700, 600], [641, 361]]) {
@@ -680,6 +681,57 @@ describe('what the page hands out and tells', () => {
     }
   });
 
+  test('the keys are told until the first key, below the picture or over it, and the field in play shows the game alone', async () => {
+    const told = [['W / S', 'blue'], ['Up / Down', 'red'], ['Space', 'new game'], ['P', 'pause'],
+                  ['M', 'sound'], ['F11', 'fullscreen']];
+    // Window shapes: the picture's own, a tall one with room below the picture, a wide one.
+    const shapes = [[1280, 720, false], [1000, 1000, true], [1700, 600, false]];
+    for (const [width, height, room] of shapes) {
+      const what = `at ${width} x ${height}`;
+      const game = await openGame(4);
+      await game.tab.setViewportSize({width, height});
+      await game.frames(1000);  // nobody has pressed a key, and the ball is in play
+      const controls = game.tab.locator('#zerrit-controls');
+      assert.ok(await controls.isVisible(), `no controls shown before a key ${what}`);
+      const text = (await controls.textContent()).replace(/\s+/g, ' ');
+      for (const [key, does] of told) {
+        assert.match(text, new RegExp(`${key} [^·]*${does}`), `${key} ${what}`);
+      }
+      const scale = Math.min(width / WIDTH, height / HEIGHT);
+      const [x0, y0] = [(width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2];
+      const box = await controls.boundingBox();
+      const shot = decodePng(await game.tab.screenshot());
+      let lit = 0;
+      for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); ++y) {
+        for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.width); ++x) {
+          const at = (y * width + x) * 3;
+          if (shot.rgb[at] || shot.rgb[at + 1] || shot.rgb[at + 2]) ++lit;
+        }
+      }
+      assert.ok(lit > 500, `the controls drawn with ${lit} pixels on the screen ${what}`);
+      if (room) {
+        assert.ok(box.y >= y0 + HEIGHT * scale - 0.5,
+                  `the controls over the picture ${what}, with room below it`);
+      }
+
+      // The first key, one of the game's own, sends them away.
+      await game.tab.keyboard.press('ArrowDown');
+      await game.frames((await game.now()) + 1000);
+      assert.ok(!(await controls.isVisible()), `the controls stayed after the first key ${what}`);
+      const playing = decodePng(await game.tab.screenshot());
+      checkLetterboxed(playing, `in play ${what}`);
+      if (scale === 1) {
+        const picture = await game.picture();
+        let unlike = 0;
+        for (let i = FIELD[1] * WIDTH; i < WIDTH * HEIGHT; ++i) {
+          if ([0, 1, 2].some((c) => picture.rgba[4 * i + c] !== playing.rgb[3 * i + c])) ++unlike;
+        }
+        assert.equal(unlike, 0, `pixels of the field on the screen unlike the game's ${what}`);
+      }
+      assert.deepEqual(game.errors, []);
+      await game.close();
+    }
+  });
 });
 
 // Display frames until `frame` frames of the rules have run, the last few at 480 Hz: a
