@@ -57,9 +57,9 @@ windows_tree() {
   build_tree "$folder" -DCMAKE_TOOLCHAIN_FILE="$DEPS_TOOLCHAIN" -DZERRIT_DEPS_PREFIX="$DEPS_PREFIX" "$@"
 }
 
-# The browser build's own needs, beside those cross_deps installs: the font it ships and the
-# single page's maker.
-WEB_PACKAGES=(cmake ninja-build fonts-dejavu-core python3)
+# The browser build's own needs, beside those cross_deps installs: the font it ships, the
+# icon's renderer and the single page's maker.
+WEB_PACKAGES=(cmake ninja-build fonts-dejavu-core librsvg2-bin python3)
 
 # Configures and builds the browser's tree with the libraries cross_deps made: folder, then
 # extra CMake arguments.

@@ -1,7 +1,8 @@
 # Included by the top-level CMakeLists.txt for the browser, after the game's targets: the
 # browser's platform and road, zerrit.js with zerrit.wasm, the folder a static web host serves
-# (index.html, the game, its font, the licences), the same as a zip, and zerrit.html with all of
-# it inside, which plays when opened from a disk (a file:// page cannot fetch the .wasm).
+# (index.html, the game, its font, its icon, the licences), the same as a zip, and zerrit.html
+# with all of it inside, which plays when opened from a disk (a file:// page cannot fetch the
+# .wasm).
 target_sources(zerrit_core PRIVATE
   src/platform_web.cpp
   src/roads_web.cpp
@@ -33,6 +34,19 @@ target_link_libraries(zerrit_single PRIVATE zerrit_core)
 target_link_options(zerrit_single PRIVATE ${ZERRIT_WEB_LINK_OPTIONS} -sSINGLE_FILE=1)
 set_target_properties(zerrit_single PROPERTIES SUFFIX .js LINK_DEPENDS ${ZERRIT_WEB_DIR}/library.js)
 
+include(packaging/licences.cmake)
+# Emscripten's runtime and the C and C++ libraries it builds into the game.
+zerrit_licence(Emscripten /usr/share/doc/emscripten/copyright)
+zerrit_licence(Zerrit ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+
+# The page's icon, rendered from the same drawing as the desktop's.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(ZERRIT_WEB_ICON ${CMAKE_CURRENT_BINARY_DIR}/zerrit.png)
+add_custom_command(OUTPUT ${ZERRIT_WEB_ICON}
+  COMMAND ${RSVG_CONVERT} -w 64 -h 64 ${CMAKE_CURRENT_SOURCE_DIR}/packaging/org.zerrit.Zerrit.svg
+          -o ${ZERRIT_WEB_ICON}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/org.zerrit.Zerrit.svg VERBATIM)
+
 set(ZERRIT_WEB_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/zerrit-${PROJECT_VERSION}-web)
 set(ZERRIT_WEB_ZIP ${ZERRIT_WEB_FOLDER}.zip)
 set(ZERRIT_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/zerrit.html)
@@ -42,18 +56,17 @@ add_custom_command(OUTPUT ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZERRIT_WEB_FOLDER}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_WEB_DIR}/index.html
           $<TARGET_FILE_DIR:zerrit>/zerrit.js $<TARGET_FILE_DIR:zerrit>/zerrit.wasm
-          ${ZERRIT_WEB_FOLDER}
+          ${ZERRIT_WEB_ICON} ${ZERRIT_WEB_FOLDER}
   COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_DEFAULT_FONT} ${ZERRIT_WEB_FOLDER}/SigmaFive.otf
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZERRIT_DEPS_PREFIX}/licenses
-          ${ZERRIT_WEB_FOLDER}/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-          ${ZERRIT_WEB_FOLDER}/licenses/Zerrit.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZERRIT_LICENCE_FILES} ${ZERRIT_WEB_FOLDER}/licenses
   COMMAND ${CMAKE_COMMAND} -E rm -f ${ZERRIT_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}
           ${CMAKE_COMMAND} -E tar cf ${ZERRIT_WEB_ZIP} --format=zip
           zerrit-${PROJECT_VERSION}-web
   COMMAND Python3::Interpreter ${ZERRIT_WEB_DIR}/single_page.py ${ZERRIT_WEB_DIR}/index.html
           $<TARGET_FILE_DIR:zerrit_single>/zerrit_single.js ${ZERRIT_DEFAULT_FONT} ${ZERRIT_WEB_PAGE}
+          ${ZERRIT_WEB_ICON} ${ZERRIT_LICENCE_FILES}
   DEPENDS zerrit zerrit_single ${ZERRIT_WEB_DIR}/index.html ${ZERRIT_WEB_DIR}/single_page.py
+          ${ZERRIT_WEB_ICON} ${ZERRIT_LICENCE_FILES}
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE})

@@ -210,9 +210,23 @@ class TheZip(unittest.TestCase):
                            if not name.endswith("/"))
         self.assertEqual(names, ["LICENSE.txt", "README.txt", "SigmaFive.otf",
                                  "licenses/DejaVu.txt", "licenses/FreeType.txt",
-                                 "licenses/HarfBuzz.txt", "licenses/SDL2.txt",
-                                 "licenses/SDL2_ttf.txt", "zerrit.exe"])
+                                 "licenses/HarfBuzz.txt", "licenses/MinGW-w64.txt",
+                                 "licenses/SDL2.txt", "licenses/SDL2_ttf.txt", "zerrit.exe"])
         folder = unzipped(self)
+        # Each licence, for what of the zip, and words it has.
+        for licence, what, words in [
+                ("LICENSE.txt", "the game", "the Zerrit developers"),
+                ("licenses/DejaVu.txt", "the font, SigmaFive.otf", "Bitstream Vera"),
+                ("licenses/FreeType.txt", "the font renderer in zerrit.exe",
+                 "The FreeType Project LICENSE"),
+                ("licenses/HarfBuzz.txt", "the text shaper in zerrit.exe", "HarfBuzz is licensed"),
+                ("licenses/MinGW-w64.txt", "the C runtime and threads in zerrit.exe",
+                 "winpthreads"),
+                ("licenses/SDL2.txt", "the media library in zerrit.exe", "Sam Lantinga"),
+                ("licenses/SDL2_ttf.txt", "its text library in zerrit.exe", "Sam Lantinga")]:
+            with open(os.path.join(folder, licence), encoding="utf-8") as f:
+                self.assertTrue(words in f.read(),
+                                '%s, for %s, does not read "%s"' % (licence, what, words))
         with open(os.path.join(folder, "SigmaFive.otf"), "rb") as shipped, \
                 open(os.environ["ZERRIT_FONT"], "rb") as dejavu:
             self.assertEqual(shipped.read(), dejavu.read(), "DejaVu Sans as the game's font")

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {join, extname} from 'node:path';
-import {gzipSync, inflateSync} from 'node:zlib';
+import {basename, join, extname} from 'node:path';
+import {gzipSync, inflateRawSync, inflateSync} from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 
 import {chromium} from 'playwright-core';
@@ -15,7 +15,7 @@ const FOLDER = process.env.ZERRIT_WEB_FOLDER;
 const WIDTH = 1280, HEIGHT = 720;
 const STEP_MS = 1000 / 120;
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.otf': 'font/otf'};
+               '.otf': 'font/otf', '.png': 'image/png'};
 
 // In the page before its scripts: display frames come when the test shows one, at the time it
 // names, and the page's clock reads that time.
@@ -225,6 +225,7 @@ const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
 const FIELD = [0, 100, WIDTH, 620];
 
 let server, browser, address;
+const served = [];  // each request the server answered: its path and status
 
 before(async () => {
   server = createServer((request, response) => {
@@ -237,9 +238,11 @@ before(async () => {
       const body = readFileSync(join(FOLDER, name.replace(/\.\./g, '')));
       response.writeHead(200, {'Content-Type': TYPES[extname(name)] || 'application/octet-stream'});
       response.end(body);
+      served.push([name, 200]);
     } catch {
       response.writeHead(404);
       response.end();
+      served.push([name, 404]);
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -282,6 +285,37 @@ async function openGame(seed, page = `${address}index.html`, scripts = []) {
   return game;
 }
 
+// The paths of the files in a folder and in the folders within it.
+function filesUnder(dir) {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    return statSync(path).isDirectory() ? filesUnder(path) : [path];
+  });
+}
+
+// A zip's files by name, stored or deflated as cmake -E tar writes them.
+function readZip(path) {
+  const zip = readFileSync(path);
+  const end = zip.lastIndexOf(Buffer.from('PK\x05\x06', 'latin1'));
+  assert.ok(end >= 0, `${path} has no end of its central directory`);
+  const files = new Map();
+  let at = zip.readUInt32LE(end + 16);
+  for (let left = zip.readUInt16LE(end + 10); left > 0; --left) {
+    assert.equal(zip.readUInt32LE(at), 0x02014b50, `${path}: an entry of its central directory`);
+    const method = zip.readUInt16LE(at + 10), size = zip.readUInt32LE(at + 20);
+    const [nameLength, extraLength, commentLength] =
+        [28, 30, 32].map((offset) => zip.readUInt16LE(at + offset));
+    const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+    const header = zip.readUInt32LE(at + 42);
+    const start = header + 30 + zip.readUInt16LE(header + 26) + zip.readUInt16LE(header + 28);
+    const data = zip.subarray(start, start + size);
+    assert.ok(method === 0 || method === 8, `${name} packed by method ${method}`);
+    if (!name.endsWith('/')) files.set(name, method === 8 ? inflateRawSync(data) : data);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return files;
+}
+
 // The Linux build's picture as RGB: its first frame, or the last of `frames` that end 1/120 s
 // apart.
 function linuxFirstFrame(seed, frames = 1) {
@@ -296,11 +330,7 @@ function linuxFirstFrame(seed, frames = 1) {
 
 describe('the page', () => {
   test('the folder is small enough to download: the .wasm 1.5 MB at most, all of it 3 MB, 1.2 MB gzipped', () => {
-    const files = (dir) => readdirSync(dir).flatMap((name) => {
-      const path = join(dir, name);
-      return statSync(path).isDirectory() ? files(path) : [path];
-    });
-    const all = files(FOLDER);
+    const all = filesUnder(FOLDER);
     const wasm = statSync(join(FOLDER, 'zerrit.wasm')).size;
     const total = all.reduce((sum, path) => sum + statSync(path).size, 0);
     const gzipped = all.reduce((sum, path) => sum + gzipSync(readFileSync(path), {level: 9}).length, 0);
@@ -501,6 +531,7 @@ describe('the page', () => {
 
   test('a resized window and fullscreen keep the picture letterboxed, and F11 comes back', async () => {
     const game = await openGame(4);
+    await game.tab.keyboard.press('x');  // the first key, after which the page shows the picture alone
     await game.frames(100);
     const shot = async () => decodePng(await game.tab.screenshot());
     for (const [width, height] of [[1000, 1000], [1700, 600], [641, 361]]) {
@@ -553,6 +584,153 @@ describe('the page', () => {
       return;
     }
     assert.fail('no return by the red paddle');
+  });
+});
+
+describe('what the page hands out and tells', () => {
+  const single = () => 'file://' + join(FOLDER, '..', 'zerrit.html');
+
+  test('the folder, its zip and the single page carry the licence of every part they hold', async () => {
+    // Each part, what of the page it is, and words its licence has.
+    const parts = [
+      ['DejaVu', 'the font, SigmaFive.otf', 'Bitstream Vera'],
+      ['Emscripten', 'the runtime and C library in zerrit.js and zerrit.wasm',
+       'The Emscripten Authors'],
+      ['FreeType', 'the font renderer in zerrit.wasm', 'The FreeType Project LICENSE'],
+      ['HarfBuzz', 'the text shaper in zerrit.wasm', 'HarfBuzz is licensed'],
+      ['SDL2', 'the media library in zerrit.wasm', 'Sam Lantinga'],
+      ['SDL2_ttf', 'its text library in zerrit.wasm', 'Sam Lantinga'],
+      ['Zerrit', 'the game', 'the Zerrit developers'],
+    ];
+    const dir = join(FOLDER, 'licenses');
+    assert.deepEqual(readdirSync(dir).sort(), parts.map(([name]) => `${name}.txt`));
+    const licences = new Map(parts.map(
+        ([name]) => [`licenses/${name}.txt`, readFileSync(join(dir, `${name}.txt`), 'utf8')]));
+    for (const [name, what, words] of parts) {
+      assert.ok(licences.get(`licenses/${name}.txt`).includes(words),
+                `licenses/${name}.txt, for ${what}, does not read "${words}"`);
+    }
+    assert.deepEqual(readFileSync(join(FOLDER, 'SigmaFive.otf')),
+                     readFileSync(process.env.ZERRIT_FONT), 'the font is DejaVu Sans');
+
+    // The zip holds the folder, file for file.
+    const zipped = readZip(`${FOLDER}.zip`);
+    const top = basename(FOLDER);
+    const inFolder = filesUnder(FOLDER).map((path) => `${top}/${path.slice(FOLDER.length + 1)}`);
+    assert.deepEqual([...zipped.keys()].sort(), inFolder.sort(), 'the zip\'s files');
+    for (const path of filesUnder(FOLDER)) {
+      assert.ok(zipped.get(`${top}/${path.slice(FOLDER.length + 1)}`).equals(readFileSync(path)),
+                `${path} in the zip`);
+    }
+
+    // The single page, as the browser reads it: each licence in a comment named for it.
+    const context = await browser.newContext();
+    const tab = await context.newPage();
+    await tab.goto(single());
+    const comments = await tab.evaluate(() => {
+      const walker = document.createTreeWalker(document, NodeFilter.SHOW_COMMENT);
+      const found = [];
+      while (walker.nextNode()) found.push(walker.currentNode.data);
+      return found;
+    });
+    await context.close();
+    const inPage = new Map(comments.flatMap((text) => {
+      const named = /^ (licenses\/\S+)\n([\s\S]*)$/.exec(text);
+      return named ? [[named[1], named[2]]] : [];
+    }));
+    assert.deepEqual([...inPage.keys()].sort(), [...licences.keys()], 'the single page\'s licences');
+    for (const [name, text] of licences) {
+      assert.equal(inPage.get(name), text, `${name} in the page`);
+    }
+  });
+
+  test('the page asks for nothing it lacks, and its icon is the game\'s, served and from a disk', async () => {
+    // The game's icon, the field in miniature: points of its 256-unit drawing and their colours.
+    const drawing = [[28, 128, BLUE], [228, 128, RED], [128, 128, WHITE], [128, 40, [0, 0, 0]],
+                     [72, 128, [0, 0, 0]], [28, 50, [0, 0, 0]], [4, 4, [0, 0, 0]]];
+    for (const page of [`${address}index.html`, single()]) {
+      served.length = 0;
+      const game = await openGame(4, page);
+      const href = await game.tab.evaluate(
+          () => document.querySelector('link[rel~="icon"]')?.getAttribute('href'));
+      if (page === single()) {
+        assert.match(href ?? '', /^data:image\/png;base64,/,
+                     'the single page\'s icon is not inside it');
+      } else {
+        // The browser asks for the icon after the page's own files: for the one named, or for
+        // /favicon.ico when none is.
+        const asked = () => served.some(([name]) => name === href || name === 'favicon.ico');
+        for (const stuck = Date.now() + 30000; !asked();) {
+          assert.ok(Date.now() < stuck, 'the browser asked for no icon');
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        assert.deepEqual(served.filter(([, status]) => status !== 200), [], 'requests not found');
+      }
+      const png = await game.tab.evaluate(async () => {
+        const response = await fetch(document.querySelector('link[rel~="icon"]').href);
+        return btoa(String.fromCharCode(...new Uint8Array(await response.arrayBuffer())));
+      });
+      const {width, height, rgb} = decodePng(Buffer.from(png, 'base64'));
+      assert.ok(width === height && width >= 32, `an icon of ${width} x ${height}`);
+      for (const [x, y, colour] of drawing) {
+        const at = (Math.floor(y * height / 256) * width + Math.floor(x * width / 256)) * 3;
+        assert.deepEqual([...rgb.subarray(at, at + 3)], colour,
+                         `the icon at (${x}, ${y}) of 256 in ${page}`);
+      }
+      await game.close();
+    }
+  });
+
+  test('the keys are told until the first key, below the picture or over it, and the field in play shows the game alone', async () => {
+    const told = [['W / S', 'blue'], ['Up / Down', 'red'], ['Space', 'new game'], ['P', 'pause'],
+                  ['M', 'sound'], ['F11', 'fullscreen']];
+    // Window shapes: the picture's own, a tall one with room below the picture, a wide one.
+    const shapes = [[1280, 720, false], [1000, 1000, true], [1700, 600, false]];
+    for (const [width, height, room] of shapes) {
+      const what = `at ${width} x ${height}`;
+      const game = await openGame(4);
+      await game.tab.setViewportSize({width, height});
+      await game.frames(1000);  // nobody has pressed a key, and the ball is in play
+      const controls = game.tab.locator('#zerrit-controls');
+      assert.ok(await controls.isVisible(), `no controls shown before a key ${what}`);
+      const text = (await controls.textContent()).replace(/\s+/g, ' ');
+      for (const [key, does] of told) {
+        assert.match(text, new RegExp(`${key} [^·]*${does}`), `${key} ${what}`);
+      }
+      const scale = Math.min(width / WIDTH, height / HEIGHT);
+      const [x0, y0] = [(width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2];
+      const box = await controls.boundingBox();
+      const shot = decodePng(await game.tab.screenshot());
+      let lit = 0;
+      for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); ++y) {
+        for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.width); ++x) {
+          const at = (y * width + x) * 3;
+          if (shot.rgb[at] || shot.rgb[at + 1] || shot.rgb[at + 2]) ++lit;
+        }
+      }
+      assert.ok(lit > 500, `the controls drawn with ${lit} pixels on the screen ${what}`);
+      if (room) {
+        assert.ok(box.y >= y0 + HEIGHT * scale - 0.5,
+                  `the controls over the picture ${what}, with room below it`);
+      }
+
+      // The first key, one of the game's own, sends them away.
+      await game.tab.keyboard.press('ArrowDown');
+      await game.frames((await game.now()) + 1000);
+      assert.ok(!(await controls.isVisible()), `the controls stayed after the first key ${what}`);
+      const playing = decodePng(await game.tab.screenshot());
+      checkLetterboxed(playing, `in play ${what}`);
+      if (scale === 1) {
+        const picture = await game.picture();
+        let unlike = 0;
+        for (let i = FIELD[1] * WIDTH; i < WIDTH * HEIGHT; ++i) {
+          if ([0, 1, 2].some((c) => picture.rgba[4 * i + c] !== playing.rgb[3 * i + c])) ++unlike;
+        }
+        assert.equal(unlike, 0, `pixels of the field on the screen unlike the game's ${what}`);
+      }
+      assert.deepEqual(game.errors, []);
+      await game.close();
+    }
   });
 });
 
