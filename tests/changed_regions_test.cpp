@@ -14,6 +14,9 @@
 
 #include "game.h"
 #include "play.h"
+#include "road.h"
+#include "scaler.h"
+#include "sdl_handles.h"
 
 namespace zerrit {
 namespace {
@@ -38,19 +41,66 @@ class PatternClock {
   long long calls_ = 0;
 };
 
+// What a window shows, under this name in its window data where a test's road keeps it.
+constexpr const char* kShownPixels = "zerrit shown pixels";
+
+// The window's own pixels as a screen of two bytes a pixel has them (X11 at 15 and 16 bits),
+// which SDL's dummy driver never gives: pixels of the window's size in that format, which
+// the picture is scaled into region by region, as on such a screen.
+template <Uint32 kFormat>
+class TwoBytePixels final : public Road {
+ public:
+  explicit TwoBytePixels(SDL_Window* window) : window_(window) {}
+  static std::unique_ptr<Road> open(SDL_Window* window, UpdateWindow) {
+    return std::make_unique<TwoBytePixels>(window);
+  }
+
+  void resize() override {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    pixels_ = make_surface(width, height, kFormat);
+    SDL_SetWindowData(window_, kShownPixels, pixels_.get());
+    scaler_.fit(width, height);
+  }
+  Uint32 pixel_format() const override { return kFormat; }
+  bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
+            bool everything) override {
+    if (everything) {
+      scaler_.draw_whole(picture, *pixels_);
+    } else {
+      for (const SDL_Rect& region : changed) scaler_.draw(picture, *pixels_, region);
+    }
+    return true;
+  }
+  // The other game's frame may take this window's size change from the queue: pixels of the
+  // old size fail to show, as the window's own do, and the frame is drawn again at the new one.
+  bool show() override {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    return width == pixels_->w && height == pixels_->h;
+  }
+
+ private:
+  SDL_Window* window_;
+  SurfacePtr pixels_;
+  Scaler scaler_;
+};
+
 struct Pair {
-  explicit Pair(unsigned seed)
+  explicit Pair(unsigned seed, OpenRoad road = nullptr)
       : regions({.seed = seed,
                  .frame_cap = 0,
                  .font_path = ZERRIT_TEST_FONT,
                  .out = &out,
-                 .now = regions_clock.source()}),
+                 .now = regions_clock.source(),
+                 .road = road}),
         whole({.seed = seed,
                .frame_cap = 0,
                .font_path = ZERRIT_TEST_FONT,
                .out = &out,
                .whole_frames = true,
                .now = whole_clock.source(),
+               .road = road,
                .sound = false}) {}  // one audio device for the two
 
   // Both games play one frame on the same events.
@@ -66,10 +116,19 @@ struct Pair {
     SDL_SetWindowSize(whole.window.get(), width, height);
   }
 
+  // What the game's window shows.
+  static SDL_Surface* shown(const Game& game) {
+    SDL_Window* window = game.window.get();
+    if (auto* own = static_cast<SDL_Surface*>(SDL_GetWindowData(window, kShownPixels))) {
+      return own;
+    }
+    return SDL_GetWindowSurface(window);
+  }
+
   // The first row where the two windows differ, or -1.
   int first_different_row() {
-    SDL_Surface* a = SDL_GetWindowSurface(regions.window.get());
-    SDL_Surface* b = SDL_GetWindowSurface(whole.window.get());
+    SDL_Surface* a = shown(regions);
+    SDL_Surface* b = shown(whole);
     if (a->w != b->w || a->h != b->h) return 0;
     const std::size_t bytes = static_cast<std::size_t>(a->w) * a->format->BytesPerPixel;
     for (int y = 0; y < a->h; ++y) {
@@ -140,26 +199,48 @@ TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
   EXPECT_GT(score_to_100, 0);
 }
 
-TEST(ChangedRegions, ScaledWindowsShowWhatAFullRedrawWould) {
-  Pair games(3);
+// Plays the pair a few hundred frames at each size in turn, each frame compared with the full
+// redraw: a full redraw of the larger sizes is slow.
+void play_at_sizes(Pair& games, std::span<const SDL_Point> sizes, const char* what) {
   testing::FollowingPlayers followers;
-  const SDL_Point sizes[] = {{1000, 1000}, {2560, 1440}, {800, 600}, {1280, 720}, {1917, 1203}};
-  // A few hundred frames at each size: a full redraw of the larger ones is slow.
   constexpr long long kFramesAtEachSize = 300;
   for (long long frame = 0; frame < kFramesAtEachSize * std::ssize(sizes); ++frame) {
-    if (frame % kFramesAtEachSize == 50) {
-      const SDL_Point& size = sizes[frame / kFramesAtEachSize];
-      games.resize(size.x, size.y);
-    }
+    const SDL_Point& size = sizes[static_cast<std::size_t>(frame / kFramesAtEachSize)];
+    if (frame % kFramesAtEachSize == 50) games.resize(size.x, size.y);
     games.frame(players_events(games.regions.state, frame, followers));
     const int row = games.first_different_row();
-    ASSERT_EQ(row, -1) << "frame " << frame << ": differs from a full redraw at row " << row;
+    ASSERT_EQ(row, -1) << what << ", frame " << frame << ": differs from a full redraw at row "
+                       << row;
     if (frame % kFramesAtEachSize == kFramesAtEachSize - 1) {
-      const SDL_Surface* shown = SDL_GetWindowSurface(games.regions.window.get());
-      const SDL_Point& size = sizes[frame / kFramesAtEachSize];
-      ASSERT_EQ(shown->w, size.x);
-      ASSERT_EQ(shown->h, size.y);
+      const SDL_Surface* shown = Pair::shown(games.regions);
+      ASSERT_EQ(shown->w, size.x) << what;
+      ASSERT_EQ(shown->h, size.y) << what;
     }
+  }
+}
+
+TEST(ChangedRegions, ScaledWindowsShowWhatAFullRedrawWould) {
+  Pair games(3);
+  const SDL_Point sizes[] = {{1000, 1000}, {2560, 1440}, {800, 600}, {1280, 720}, {1917, 1203}};
+  play_at_sizes(games, sizes, "the window's own pixels");
+}
+
+struct DepthCase {
+  const char* what;
+  OpenRoad road;
+};
+
+// Two bytes a pixel: the scaler copies pixels its own way for them.
+TEST(ChangedRegions, AtFifteenAndSixteenBitsScaledWindowsShowWhatAFullRedrawWould) {
+  const DepthCase cases[] = {
+      {"15 bits", TwoBytePixels<SDL_PIXELFORMAT_RGB555>::open},
+      {"16 bits", TwoBytePixels<SDL_PIXELFORMAT_RGB565>::open},
+  };
+  const SDL_Point sizes[] = {{800, 600}, {1920, 1080}};
+  for (const DepthCase& c : cases) {
+    Pair games(3, c.road);
+    ASSERT_EQ(games.regions.screen()->format->BytesPerPixel, 2) << c.what;
+    play_at_sizes(games, sizes, c.what);
   }
 }
 

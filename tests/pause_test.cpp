@@ -402,5 +402,41 @@ TEST(PausedGame, TheRateLabelKeepsTheRateBeforeThePauseUntilTenNewIntervals) {
   EXPECT_EQ(labels, expected);
 }
 
+struct ResumeCase {
+  const char* what;
+  Clock::duration paused_for;
+};
+
+TEST(PausedGame, TheClockStartsAfreshAtTheResume) {
+  const ResumeCase cases[] = {
+      {"P and P again 50 ms later", 50ms},
+      {"a pause a little longer than ten intervals", 90ms},
+      {"a pause of two seconds", 2s},
+  };
+  constexpr auto kInterval = std::chrono::nanoseconds(1'000'000'000LL / kFrameCap);
+  for (const ResumeCase& c : cases) {
+    ClockedGame paused;
+    for (int frame = 0; frame < 30; ++frame) paused.game.run_frame();
+    paused.pause();
+    ASSERT_TRUE(paused.game.shown_paused) << c.what;
+    paused.now += c.paused_for;  // the player's time before P again
+    const Clock::time_point resumed_at = paused.now;
+    SDL_Event p = key_down(SDL_SCANCODE_P);
+    SDL_PushEvent(&p);
+    paused.game.run_frame();  // the wait hears P
+    ASSERT_FALSE(paused.game.state.paused) << c.what;
+    paused.game.run_frame();
+    EXPECT_EQ(paused.now - resumed_at, kInterval)
+        << c.what << ": the first frame after the resume ends one interval after it";
+    std::vector<int> labels{rounded_fps(paused.game.clock.fps())};
+    for (int frame = 0; frame < 10; ++frame) {
+      paused.game.run_frame();
+      labels.push_back(rounded_fps(paused.game.clock.fps()));
+    }
+    EXPECT_EQ(labels, std::vector<int>(11, 120))
+        << c.what << ": the time slept through is no frame interval";
+  }
+}
+
 }  // namespace
 }  // namespace zerrit

@@ -392,6 +392,12 @@ TEST(FrameEvents, EachFrameTellsWhatItsRulesDid) {
          second_ball(s, 10, 220, {-1, 1});
        },
        "return blue; "},
+      {"the second ball's return that makes twenty, which speeds it up",
+       [](GameState& s) {
+         s.score = 19, s.ball1.set_position(600, 400), s.ball1_speed = {-1, 1};
+         second_ball(s, 10, 220, {-1, 1});
+       },
+       "return blue faster; "},
       {"a bounce off the top",
        [](GameState& s) {
          s.ball1.set_position(300, 102), s.ball1_speed = {2, -2};
@@ -408,6 +414,37 @@ TEST(FrameEvents, EachFrameTellsWhatItsRulesDid) {
          second_ball(s, 1231, 220, {1, 1});
        },
        "return red; bounce at 50%; "},
+      // A ball returned and turned off the top or the bottom in one frame: its return is
+      // what is heard.
+      {"the first ball returned at the top",
+       [](GameState& s) {
+         s.bluepaddle.position(0, 98), s.ball1.set_position(7, 102), s.ball1_speed = {-2, -2};
+       },
+       "return blue; "},
+      {"the first ball returned at the bottom",
+       [](GameState& s) {
+         s.redpaddle.position(1270, 622), s.ball1.set_position(1233, 678);
+         s.ball1_speed = {2, 2};
+       },
+       "return red; "},
+      {"the second ball returned at the top",
+       [](GameState& s) {
+         s.score = 12, s.ball1.set_position(600, 400), s.ball1_speed = {-1, 1};
+         s.redpaddle.position(1270, 98), second_ball(s, 1234, 101, {1, -1});
+       },
+       "return red; "},
+      // At the window's edge a ball is past the paddle's face: it glances off the paddle's
+      // top or bottom, which is no return and no bounce off the field's edge.
+      {"a glance off the blue paddle's top",
+       [](GameState& s) {
+         s.ball1.set_position(2, 160), s.ball1_speed = {-2, 2};
+       },
+       ""},
+      {"a glance off the red paddle's bottom",
+       [](GameState& s) {
+         s.ball1.set_position(1238, 300), s.ball1_speed = {2, -2};
+       },
+       ""},
       {"the loss",
        [](GameState& s) {
          s.ball1.set_position(1, 500), s.ball1_speed = {-2, 2};

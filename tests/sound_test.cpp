@@ -180,10 +180,12 @@ std::unique_ptr<Game> game_on_the_counted_device(std::ostream& out) {
   return game;
 }
 
+// Long enough for the sound's thread to do what it was asked, on any machine.
+constexpr auto kAWhile = std::chrono::seconds(10);
+
 TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
   using counted_device::closes;
   using counted_device::opens;
-  constexpr auto kAWhile = std::chrono::seconds(10);
   opens = closes = 0;
   Sound sound(true, {counted_device::open, counted_device::close});
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
@@ -216,6 +218,121 @@ TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
   EXPECT_EQ(opens, 3) << "unmuted in play";
 }
 
+TEST(SoundDevice, MTwiceWhileNoSoundMayComeLeavesItClosed) {
+  using counted_device::closes;
+  using counted_device::opens;
+  for (const bool lost : {false, true}) {
+    const char* what = lost ? "lost, after the sweep" : "paused";
+    opens = closes = 0;
+    Sound sound(true, {counted_device::open, counted_device::close});
+    ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+    if (lost) {
+      FrameEvents loss;
+      loss.loss = true;
+      sound.play(loss);
+    } else {
+      sound.silence();
+    }
+    sound.expect_sounds(false);
+    counted_device::mix_buffers(60);  // the sweep to its end, or the silencing
+    ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+    ASSERT_EQ(closes, 1) << what;
+
+    sound.toggle_mute();
+    sound.toggle_mute();
+    ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+    EXPECT_FALSE(sound.muted()) << what;
+    EXPECT_EQ(opens, 1) << what << ": M twice opens nothing while no sound may come";
+    sound.expect_sounds(true);  // play again
+    ASSERT_TRUE(sound.wait_until_settled(kAWhile));
+    EXPECT_EQ(opens, 2) << what << ": open again once play goes on";
+  }
+}
+
+struct QuietCase {
+  const char* what;
+  bool by_a_loss;          // else by M
+  SDL_Scancode undone_by;  // the key that lets sounds come again: M again, or Space's new game
+};
+constexpr QuietCase kQuietCases[] = {
+    {"muted by M", false, SDL_SCANCODE_M},
+    {"lost", true, SDL_SCANCODE_SPACE},
+};
+
+// Takes the game out of hearing: M, or the first ball past the red paddle far below it.
+void quieten(Game& game, const QuietCase& c) {
+  if (c.by_a_loss) {
+    game.state.ball1.set_position(1262, 600);
+    game.state.ball1_speed = {2, 2};
+  } else {
+    SDL_Event m = testing::key_down(SDL_SCANCODE_M);
+    SDL_PushEvent(&m);
+  }
+  game.run_frame();
+}
+
+TEST(SoundOfTheGame, MOrALossClosesTheDeviceUntilSoundsMayComeAgain) {
+  using counted_device::closes;
+  using counted_device::opens;
+  for (const QuietCase& c : kQuietCases) {
+    opens = closes = 0;
+    std::ostringstream out;
+    const auto game = game_on_the_counted_device(out);
+    quieten(*game, c);
+    ASSERT_TRUE(c.by_a_loss ? game->state.lost : game->sound.muted()) << c.what;
+    counted_device::mix_buffers(60);  // the loss's sweep to its end, or the silencing
+    for (int frame = 0; frame < 100; ++frame) game->run_frame();
+    ASSERT_TRUE(game->sound.wait_until_settled(kAWhile));
+    EXPECT_EQ(closes, 1) << c.what << ": closed";
+    for (int frame = 0; frame < 100; ++frame) game->run_frame();
+    ASSERT_TRUE(game->sound.wait_until_settled(kAWhile));
+    EXPECT_EQ(opens, 1) << c.what << ": not opened again while no sound may come";
+
+    SDL_Event key = testing::key_down(c.undone_by);
+    SDL_PushEvent(&key);
+    game->run_frame();
+    ASSERT_TRUE(game->sound.wait_until_settled(kAWhile));
+    EXPECT_EQ(opens, 2) << c.what << ": open again ahead of the sounds to come";
+  }
+}
+
+TEST(SoundOfTheGame, MTwiceWhileThePausedGameSleepsLeavesTheDeviceClosed) {
+  using counted_device::closes;
+  using counted_device::opens;
+  opens = closes = 0;
+  std::ostringstream out;
+  // Capped, as played: paused, the game sleeps in its wait for events and plays no frame.
+  Game game({.seed = 3,
+             .font_path = ZERRIT_TEST_FONT,
+             .out = &out,
+             .audio = {counted_device::open, counted_device::close}});
+  ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
+  SDL_Event p = testing::key_down(SDL_SCANCODE_P);
+  SDL_PushEvent(&p);
+  game.run_frame();  // hears P
+  game.run_frame();  // shows the paused picture
+  ASSERT_TRUE(game.shown_paused);
+  counted_device::mix_buffers(1);  // the silencing
+  ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
+  ASSERT_EQ(closes, 1) << "closed while paused";
+
+  SDL_Event m = testing::key_down(SDL_SCANCODE_M);
+  SDL_PushEvent(&m);
+  SDL_PushEvent(&m);
+  game.run_frame();  // the wait hears both
+  ASSERT_TRUE(game.state.paused);
+  ASSERT_FALSE(game.sound.muted());
+  ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
+  EXPECT_EQ(opens, 1) << "M twice while paused opens nothing";
+
+  SDL_PushEvent(&p);
+  game.run_frame();  // resumes
+  game.run_frame();
+  ASSERT_FALSE(game.state.paused);
+  ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
+  EXPECT_EQ(opens, 2) << "open again once play goes on";
+}
+
 TEST(SoundOfTheGame, ABounceIsHeardWhereItHappenedAcrossTheField) {
   for (const int x : {150, 640, 1100}) {
     std::ostringstream out;
@@ -231,6 +348,55 @@ TEST(SoundOfTheGame, ABounceIsHeardWhereItHappenedAcrossTheField) {
     ASSERT_GT(left + right, 0.1f) << "the bounce sounds";
     EXPECT_NEAR(right / (left + right), expected.right / (expected.left + expected.right), 0.01)
         << "a bounce at x " << ball.x << ", heard this much on the right";
+  }
+}
+
+struct PitchCase {
+  const char* what;
+  std::function<void(GameState&)> set_up;
+  double hertz;
+};
+
+// The pitch heard over the first 50 ms of what the device plays next, by its left channel.
+double heard_hertz() {
+  std::vector<float> left;
+  for (int buffer = 0; buffer < 5; ++buffer) {
+    const counted_device::Buffer mixed = counted_device::mix_buffer();
+    for (std::size_t at = 0; at < mixed.size(); at += 2) left.push_back(mixed[at]);
+  }
+  constexpr double kSeconds = 0.050;
+  constexpr int kRate = 48000;  // the rate the sound asks for, which the counted device takes
+  return sign_changes(left, 0, static_cast<std::size_t>(kSeconds * kRate)) / (2 * kSeconds);
+}
+
+TEST(SoundOfTheGame, AReturnThatSpeedsTheBallUpIsHeardHigher) {
+  const PitchCase cases[] = {
+      {"the first ball's return to 1",
+       [](GameState& s) {
+         s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
+       },
+       880},
+      {"the first ball's return to 2, which speeds it up",
+       [](GameState& s) {
+         s.score = 1, s.ball1.set_position(1229, 220), s.ball1_speed = {2, 2};
+       },
+       1046.5},
+      {"the second ball's return to 20, which speeds it up",
+       [](GameState& s) {
+         level2(s);
+         s.score = 19, s.ball1.set_position(600, 400);
+         s.ball2->set_position(10, 220), s.ball2_speed = {-1, 1};
+       },
+       1046.5},
+  };
+  for (const PitchCase& c : cases) {
+    std::ostringstream out;
+    const auto game = game_on_the_counted_device(out);
+    c.set_up(game->state);
+    game->run_frame();
+    ASSERT_EQ(game->events.return_count, 1u) << c.what;
+    ASSERT_EQ(game->events.bounce_count, 0u) << c.what;
+    EXPECT_NEAR(heard_hertz(), c.hertz, 40) << c.what;
   }
 }
 
@@ -351,6 +517,87 @@ TEST(SoundDevice, OneThatFailsOrIsLostIsTriedAgainLessAndLessOftenWhileSoundsMay
   sound.expect_sounds(true);
   EXPECT_TRUE(device::reaches(opened, 2)) << "open again, in play";
   EXPECT_TRUE(device::reaches(heard, 2)) << "heard again";
+}
+
+TEST(SoundDevice, AFailingDeviceIsNotTriedWhileMutedOrLost) {
+  namespace device = coming_and_going;
+  using std::chrono::milliseconds;
+  constexpr milliseconds kFirst(20), kMost(80);
+  for (const QuietCase& c : kQuietCases) {
+    device::there = false;
+    {
+      const std::lock_guard lock(device::trying);
+      device::tries.clear();
+    }
+    std::ostringstream out;
+    Game game({.seed = 3,
+               .frame_cap = 0,
+               .font_path = ZERRIT_TEST_FONT,
+               .out = &out,
+               .audio = {device::open, device::close, kFirst, kMost}});
+    ASSERT_TRUE(device::reaches(device::tried, 2)) << c.what << ": tried again in play";
+    quieten(game, c);
+    ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
+    const std::size_t quiet = device::tried();
+    for (int frame = 0; frame < 5; ++frame) {
+      std::this_thread::sleep_for(kMost);
+      game.run_frame();
+    }
+    EXPECT_EQ(device::tried(), quiet) << c.what << ": tried while no sound may come";
+
+    SDL_Event key = testing::key_down(c.undone_by);
+    SDL_PushEvent(&key);
+    game.run_frame();
+    EXPECT_TRUE(device::reaches(device::tried, quiet + 1))
+        << c.what << ": tried again once sounds may come";
+  }
+}
+
+TEST(SoundDevice, ADeviceThatOpensIsTriedAgainSoonAfterItsNextLoss) {
+  namespace device = coming_and_going;
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  // Waits that double from 10 ms with no most in sight: the eighth failure waits 1.28 s.
+  constexpr milliseconds kFirst(10), kMost(std::chrono::hours(1));
+  constexpr std::size_t kFailures = 8;
+  device::there = true;
+  {
+    const std::lock_guard lock(device::trying);
+    device::tries.clear();
+  }
+  Sound sound(true, {device::open, device::close, kFirst, kMost});
+  FrameEvents bounce;
+  bounce.bounce_count = 1;
+  const auto heard = [&] {
+    sound.play(bounce);
+    return sound.tones_started();
+  };
+  ASSERT_TRUE(device::reaches(heard, 1));
+  SDL_Event removed{};
+  removed.adevice.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = device::kDevice;
+
+  // The sound server restarts and stays down a while.
+  device::there = false;
+  const std::size_t before = device::tried();
+  sound.handle(removed);
+  ASSERT_TRUE(device::reaches(device::tried, before + kFailures));
+  device::there = true;
+  ASSERT_TRUE(device::reaches(heard, 2)) << "heard once the server is back";
+  Clock::duration longest_wait{};
+  {
+    // The try that opened it came after the longest wait so far.
+    const std::lock_guard lock(device::trying);
+    longest_wait = device::tries.back() - device::tries[device::tries.size() - 2];
+  }
+
+  // It restarts a second time, and is back by the first try.
+  const Clock::time_point lost_again = Clock::now();
+  sound.handle(removed);
+  ASSERT_TRUE(device::reaches(heard, 3)) << "heard after the second restart";
+  const std::lock_guard lock(device::trying);
+  EXPECT_LT(device::tries.back() - lost_again, longest_wait)
+      << "the waits start again from the first once the device opens";
 }
 
 using SoundInPlay = testing::RealGame;
