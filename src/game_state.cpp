@@ -1,7 +1,7 @@
 #include "game_state.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace zerrit {
 
@@ -45,7 +45,12 @@ class Checksum {
   void add(std::int64_t number) { add(static_cast<std::uint64_t>(number)); }
   void add(int number) { add(static_cast<std::int64_t>(number)); }
   void add(bool flag) { add(std::uint64_t{flag}); }
-  void add(double number) { add(std::bit_cast<std::uint64_t>(number)); }
+  void add(double number) {
+    std::uint64_t bits = 0;  // the IEEE double's own bits (std::bit_cast is not everywhere yet)
+    static_assert(sizeof bits == sizeof number);
+    std::memcpy(&bits, &number, sizeof bits);
+    add(bits);
+  }
   void add(const Rect& rect) {
     for (const std::int32_t side : {rect.x, rect.y, rect.w, rect.h}) add(int{side});
   }

@@ -1,11 +1,12 @@
 // The play as a value: a copy plays on exactly as the original does, and the checksum tells
 // two states apart the same way in every build.
+#include "game_state.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <type_traits>
 
-#include "game_state.h"
 #include "play.h"
 
 namespace zerrit {
