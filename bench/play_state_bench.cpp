@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
     copies[i & 1].score = static_cast<int>(i & 1);  // equal up to the last field compared
     sink = sink + (copies[0] == copies[1]);
   });
-  const double sum = nanoseconds_each(times, [&](long long) {
-    sink = sink + zerrit::checksum(copies[0]);
-  });
+  const double sum =
+      nanoseconds_each(times, [&](long long) { sink = sink + zerrit::checksum(copies[0]); });
   zerrit::GameState playing = start;
   const double frame = nanoseconds_each(times, [&](long long) {
     follow(playing);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <type_traits>
 
 #include "play.h"
@@ -15,22 +14,13 @@ namespace {
 // Copied as bytes, with nothing of its own elsewhere: no pointer into it, no heap.
 static_assert(std::is_trivially_copyable_v<GameState>);
 
-// Players who follow the ball and start again after each loss, for `frames` frames.
-void play(GameState& state, int frames, testing::FollowingPlayers& players) {
-  std::ostringstream out;
-  for (int frame = 0; frame < frames; ++frame) {
-    auto keys = players.keys_for(state);
-    std::vector<SDL_Event> events(keys.begin(), keys.end());
-    if (state.lost) events.push_back(testing::key_down(SDL_SCANCODE_SPACE));
-    testing::play_frame(state, out, events);
-  }
-}
+using testing::play_following;
 
 TEST(PlayState, ACopyPlaysOnAsTheOriginalDoes) {
   GameState original{11};
   testing::FollowingPlayers players;
   for (int frames = 0; original.level != 2 && frames < 100'000; frames += 100) {
-    play(original, 100, players);
+    play_following(original, 100, players);
   }
   ASSERT_EQ(original.level, 2) << "far enough for the second ball";
 
@@ -38,8 +28,8 @@ TEST(PlayState, ACopyPlaysOnAsTheOriginalDoes) {
   EXPECT_EQ(copy, original);
   EXPECT_EQ(checksum(copy), checksum(original));
   testing::FollowingPlayers same_players = players;
-  play(original, 20'000, players);
-  play(copy, 20'000, same_players);
+  play_following(original, 20'000, players);
+  play_following(copy, 20'000, same_players);
   EXPECT_EQ(copy, original) << "the copy took the engine's place in its draws too";
   EXPECT_EQ(checksum(copy), checksum(original));
   EXPECT_GT(original.highscore, 0) << "games were lost and started again on the way";
@@ -76,7 +66,7 @@ TEST(PlayState, TheChecksumTellsEachPartOfTheStateApart) {
 TEST(PlayState, ASeededGameReachesTheSameChecksumInEveryBuild) {
   GameState state{20270103};
   testing::FollowingPlayers players;
-  play(state, 100'000, players);
+  play_following(state, 100'000, players);
   EXPECT_GT(state.highscore, 10) << "games that reached the second ball, and were lost";
   EXPECT_EQ(checksum(state), 0xae4ee4801104ed40u) << std::hex << checksum(state);
 }
