@@ -91,7 +91,8 @@ void stand_in_front(zerrit::Paddle& paddle, const zerrit::Ball* ball) {
 void keep_balls_in_play(Game& game) {
   zerrit::GameState& state = game.state;
   const std::pair<const zerrit::Ball*, double> balls[] = {
-      {&state.ball1, state.ball1_speed.vx}, {state.ball2.get(), state.ball2_speed.vx}};
+      {&state.ball1, state.ball1_speed.vx},
+      {state.ball2 ? &*state.ball2 : nullptr, state.ball2_speed.vx}};
   const zerrit::Ball* to_blue = nullptr;
   const zerrit::Ball* to_red = nullptr;
   for (const auto& [ball, vx] : balls) {

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "sprite.h"
+#include <cstdint>
+
+#include "rect.h"
 
 namespace zerrit {
 
-// A white disc on an opaque black square: its corners cover what lies beneath.
-class Ball : public Sprite {
- public:
+// Where a ball stands. Its picture, a white disc on an opaque black square whose corners
+// cover what lies beneath, is drawn by the field's pictures.
+struct Ball {
   static constexpr int kSize = 40;
 
-  explicit Ball(Uint32 pixel_format = kDefaultPixelFormat);
+  Rect rect{0, 0, kSize, kSize};
 
   void set_position(std::int32_t x = 0, std::int32_t y = 0) {
     rect.x = x;
@@ -21,6 +23,8 @@ class Ball : public Sprite {
     rect.x = Rect::truncate(rect.x + dx);
     rect.y = Rect::truncate(rect.y + dy);
   }
+
+  friend bool operator==(const Ball&, const Ball&) = default;
 };
 
 }  // namespace zerrit

@@ -5,11 +5,10 @@
 
 #include <span>
 
+#include "rect.h"
+
 namespace zerrit {
 
-// Every frame is drawn on a picture of this size, whatever the window's size.
-inline constexpr int kWindowWidth = 1280;
-inline constexpr int kWindowHeight = 720;
 inline constexpr SDL_Rect kWholePicture{0, 0, kWindowWidth, kWindowHeight};
 
 inline long long area(const SDL_Rect& rect) {

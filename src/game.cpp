@@ -120,7 +120,8 @@ Game::Game(const GameOptions& options)
       presenter(window.get(), options.update_window, options.road),
       clock(platform::clock_cap(options.frame_cap),
             options.now ? options.now : FrameClock::Now(platform::clock_now), options.sleep),
-      state(options.seed, screen()->format->format),
+      state(options.seed),
+      pictures(screen()->format->format),
       hud(options.font_path, screen()->format->format),
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_),
@@ -138,10 +139,10 @@ Game::Game(const GameOptions& options)
 // Where everything the frame draws stands, and how it looks.
 Scene Game::scene() const {
   Scene scene{};
-  scene[kBluePaddleElement] = {.at = state.bluepaddle.rect.as_sdl(), .solid = true};
-  scene[kRedPaddleElement] = {.at = state.redpaddle.rect.as_sdl(), .solid = true};
-  scene[kBall1Element].at = state.ball1.rect.as_sdl();
-  if (state.ball2) scene[kBall2Element].at = state.ball2->rect.as_sdl();
+  scene[kBluePaddleElement] = {.at = to_sdl(state.bluepaddle.rect), .solid = true};
+  scene[kRedPaddleElement] = {.at = to_sdl(state.redpaddle.rect), .solid = true};
+  scene[kBall1Element].at = to_sdl(state.ball1.rect);
+  if (state.ball2) scene[kBall2Element].at = to_sdl(state.ball2->rect);
   hud.place(scene, state);
   return scene;
 }
@@ -177,10 +178,10 @@ void Game::run_frame() {
   const Canvas canvas{presenter.picture(), changes.regions()};
   const bool in_play = !state.paused;  // a pause holds stages 5, 6, 8, 9
 
-  canvas.clear();              // 1
-  hud.draw_separator(canvas);  // 2
-  state.paddles.draw(canvas);  // 3
-  state.balls.draw(canvas);
+  canvas.clear();                        // 1
+  hud.draw_separator(canvas);            // 2
+  pictures.paddles(state).draw(canvas);  // 3
+  pictures.balls(state).draw(canvas);
   hud.draw_labels(canvas);                       // 4
   move_field(state);                             // 5, 6
   if (state.lost) hud.draw_lost_banner(canvas);  // 7

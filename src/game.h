@@ -17,6 +17,7 @@
 #include "presenter.h"
 #include "sdl_handles.h"
 #include "sound.h"
+#include "sprite.h"
 
 namespace zerrit {
 
@@ -69,6 +70,7 @@ class Game {
   Presenter presenter;
   FrameClock clock;
   GameState state;
+  FieldPictures pictures;
   Hud hud;
   Gamepads gamepads;
   ChangedRegions changes;

@@ -1,16 +1,17 @@
-// Everything the game knows, owned in one place. No window here: the rules run headless.
+// Everything the play knows, as one plain value: it copies, compares and steps, and holds no
+// picture, no pointer and nothing on the heap. The rules run headless on it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <random>
 
 #include "ball.h"
 #include "paddles.h"
-#include "sprite.h"
+#include "rect.h"
 
 namespace zerrit {
 
@@ -49,11 +50,13 @@ struct WaitingPress {
   Side side;
   Direction direction;
   int by;  // the input that made it
+  friend bool operator==(const WaitingPress&, const WaitingPress&) = default;
 };
 inline constexpr std::size_t kMostWaitingPresses = 16;
 
 using RandomSource = std::mt19937;
-// Chooses a whole number from lowest to highest, both included; tests inject their own.
+// Chooses a whole number from lowest to highest, both included, in place of the state's own
+// engine: tests hand their own to the calls that draw. Empty, the engine draws.
 using RandomDraw = std::function<int(int lowest, int highest)>;
 
 // Uniform over lowest ... highest, both included, by the same steps on every system: a seed
@@ -63,29 +66,15 @@ using RandomDraw = std::function<int(int lowest, int highest)>;
 int uniform_between(RandomSource& random, int lowest, int highest);
 
 struct GameState {
-  explicit GameState(RandomSource::result_type seed, Uint32 pixel_format = kDefaultPixelFormat);
-  explicit GameState(RandomDraw draw, Uint32 pixel_format = kDefaultPixelFormat);
-  // The draw groups point into this object, so it stays where it was made.
-  GameState(const GameState&) = delete;
-  GameState& operator=(const GameState&) = delete;
-
-  // Uniform over lowest ... highest, both included.
-  int random_between(int lowest, int highest) {
-    if (draw) return draw(lowest, highest);
-    return uniform_between(random, lowest, highest);
-  }
+  // The first ball's height is the first draw.
+  explicit GameState(RandomSource::result_type seed = 0, const RandomDraw& draw = {});
 
   RandomSource random;
-  RandomDraw draw;
-  Uint32 pixel_format;
-
   bool running = true;
-  DrawGroup paddles;
-  DrawGroup balls;
-  Paddle bluepaddle;
-  Paddle redpaddle;
+  Paddle bluepaddle{kPaddleHeight};
+  Paddle redpaddle{kPaddleHeight};
   Ball ball1;
-  std::unique_ptr<Ball> ball2;
+  std::optional<Ball> ball2;  // from the level-up on
   Velocity ball1_speed = kBall1StartSpeed;
   Velocity ball2_speed = kBall2StartSpeed;
   int bluepaddle_speed = 0;
@@ -102,9 +91,20 @@ struct GameState {
   std::array<WaitingPress, kMostWaitingPresses> waiting_presses{};
   std::size_t waiting_count = 0;
 
- private:
-  GameState(RandomSource::result_type seed, RandomDraw draw, Uint32 pixel_format);
+  friend bool operator==(const GameState&, const GameState&) = default;
 };
+
+// Uniform over lowest ... highest, both included: from `draw` where a test gives one, else
+// from the state's engine.
+int random_between(GameState& state, const RandomDraw& draw, int lowest, int highest);
+
+// One number for the whole state, the same in every build for the same state: two games that
+// give different checksums have come apart.
+std::uint64_t checksum(const GameState& state);
+
+inline bool collide(const Ball& ball, const Paddle& paddle) {
+  return overlaps(ball.rect, paddle.rect);
+}
 
 // Stages 5 and 6 of a frame: every ball in play, then both paddles, by their speeds.
 void move_balls(GameState& state);

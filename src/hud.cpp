@@ -160,13 +160,13 @@ void Hud::update(const GameState& state, int fps) {
 }
 
 void Hud::place(Scene& scene, const GameState& state) const {
-  scene[kLevelLabelElement] = {level_.rect.as_sdl(), level_.shown};
-  scene[kScoreLabelElement] = {score_.rect.as_sdl(), score_.shown};
-  scene[kHighScoreLabelElement] = {highScore_.rect.as_sdl(), highScore_.shown};
-  scene[kFpsLabelElement] = {fps_.rect.as_sdl(), fps_.shown};
-  scene[kLostBannerElement] = {state.lost ? lostTextRect.as_sdl() : SDL_Rect{}, 0};
-  scene[kPauseBannerElement] = {state.paused ? pausedTextRect.as_sdl() : SDL_Rect{}, 0};
-  scene[kSoundOffElement] = {sound_off_ ? soundOffTextRect.as_sdl() : SDL_Rect{}, 0};
+  scene[kLevelLabelElement] = {to_sdl(level_.rect), level_.shown};
+  scene[kScoreLabelElement] = {to_sdl(score_.rect), score_.shown};
+  scene[kHighScoreLabelElement] = {to_sdl(highScore_.rect), highScore_.shown};
+  scene[kFpsLabelElement] = {to_sdl(fps_.rect), fps_.shown};
+  scene[kLostBannerElement] = {state.lost ? to_sdl(lostTextRect) : SDL_Rect{}, 0};
+  scene[kPauseBannerElement] = {state.paused ? to_sdl(pausedTextRect) : SDL_Rect{}, 0};
+  scene[kSoundOffElement] = {sound_off_ ? to_sdl(soundOffTextRect) : SDL_Rect{}, 0};
 }
 
 void Hud::draw_separator(const Canvas& canvas) const {

@@ -128,19 +128,16 @@ void apply_paddle_limits(GameState& state) {
   stop_past_limits(state.redpaddle, state.redpaddle_speed);
 }
 
-void restart(GameState& state) {
+void restart(GameState& state, const RandomDraw& draw) {
   state.highscore = std::max(state.highscore, state.score);
   state.score = 0;
   state.bluepaddle.position(kBluePaddleX, kPaddleStartY);
   state.redpaddle.position(kRedPaddleX, kPaddleStartY);
-  state.ball1.set_position(kBallStartX, state.random_between(kBallLowestY, kBallHighestY));
+  state.ball1.set_position(kBallStartX, random_between(state, draw, kBallLowestY, kBallHighestY));
   state.ball1_speed = kBall1StartSpeed;
   state.lost = false;
   // Every new game starts like the first: level 1 with one ball.
-  if (state.ball2) {
-    state.balls.remove(*state.ball2);
-    state.ball2.reset();
-  }
+  state.ball2.reset();
   state.level = 1;
   state.ball2_speed = kBall2StartSpeed;
 }

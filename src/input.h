@@ -37,6 +37,6 @@ void handle_event(GameState& state, const SDL_Event& event);
 void apply_paddle_limits(GameState& state);
 
 // A new game after a loss; the high score keeps the best game so far.
-void restart(GameState& state);
+void restart(GameState& state, const RandomDraw& draw = {});
 
 }  // namespace zerrit

@@ -1,9 +1,13 @@
 #include "paddles.h"
 
+#include "sprite.h"
+
 namespace zerrit {
 
-Paddle::Paddle(Colour color, int size, Uint32 pixel_format) : Sprite(kWidth, size, pixel_format) {
-  SDL_FillRect(image.get(), nullptr, map_colour(image.get(), color));
+SurfacePtr paddle_picture(Colour colour, int height, Uint32 pixel_format) {
+  SurfacePtr picture = make_surface(Paddle::kWidth, height, pixel_format);
+  SDL_FillRect(picture.get(), nullptr, map_colour(picture.get(), colour));
+  return picture;
 }
 
 }  // namespace zerrit

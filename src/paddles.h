@@ -1,14 +1,19 @@
 #pragma once
 
-#include "sprite.h"
+#include <cstdint>
+
+#include "rect.h"
 
 namespace zerrit {
 
-class Paddle : public Sprite {
- public:
+// Where a paddle stands; its picture, a rectangle of its colour, is drawn by the field's
+// pictures.
+struct Paddle {
   static constexpr int kWidth = 10;
 
-  Paddle(Colour color, int size, Uint32 pixel_format = kDefaultPixelFormat);
+  Rect rect;
+
+  explicit Paddle(int size = 0) : rect{0, 0, kWidth, size} {}
 
   void position(std::int32_t x = 0, std::int32_t y = 0) {
     rect.x = x;
@@ -19,6 +24,8 @@ class Paddle : public Sprite {
     rect.x += dx;
     rect.y += dy;
   }
+
+  friend bool operator==(const Paddle&, const Paddle&) = default;
 };
 
 }  // namespace zerrit

@@ -57,7 +57,7 @@ double ball1_speedup(int score) {
   return 1.0;
 }
 
-FrameEvents apply_ball_rules(GameState& state) {
+FrameEvents apply_ball_rules(GameState& state, const RandomDraw& draw) {
   FrameEvents events;
   const std::optional<Side> ball1_returner = returning_paddle(state.ball1, state);
   if (ball1_returner) {
@@ -66,7 +66,7 @@ FrameEvents apply_ball_rules(GameState& state) {
       // Both balls start afresh: this return speeds nothing up.
       events.add_return(*ball1_returner, false);
       events.level_up = true;
-      level2(state);
+      level2(state, draw);
     } else {
       const double factor = ball1_speedup(state.score);
       state.ball1_speed.vx = -state.ball1_speed.vx * factor;
@@ -102,12 +102,11 @@ FrameEvents apply_ball_rules(GameState& state) {
   return events;
 }
 
-void level2(GameState& state) {
+void level2(GameState& state, const RandomDraw& draw) {
   state.level += 1;
-  state.ball2 = std::make_unique<Ball>(state.pixel_format);
-  state.balls.add(*state.ball2);
-  state.ball2->set_position(kBallStartX, state.random_between(kBallLowestY, kBallHighestY));
-  state.ball1.set_position(kBallStartX, state.random_between(kBallLowestY, kBallHighestY));
+  state.ball2.emplace();
+  state.ball2->set_position(kBallStartX, random_between(state, draw, kBallLowestY, kBallHighestY));
+  state.ball1.set_position(kBallStartX, random_between(state, draw, kBallLowestY, kBallHighestY));
   state.ball1_speed = {-1, 1};
   state.ball2_speed = kBall2StartSpeed;
 }

@@ -1,44 +1,20 @@
-// What every moving object is: a picture and the whole-pixel rectangle it stands at.
+// The pictures of what moves, and the draw groups that paint them where the play has them.
 #pragma once
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <utility>
-#include <vector>
+#include <array>
+#include <cstddef>
 
 #include "canvas.h"
+#include "game_state.h"
+#include "rect.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
 
-struct Rect {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t w = 0;
-  std::int32_t h = 0;
-
-  std::int32_t left() const { return x; }
-  std::int32_t right() const { return x + w; }
-  std::int32_t top() const { return y; }
-  std::int32_t bottom() const { return y + h; }
-
-  SDL_Rect as_sdl() const { return {x, y, w, h}; }
-
-  void set_center(std::int32_t cx, std::int32_t cy) {
-    x = cx - w / 2;
-    y = cy - h / 2;
-  }
-
-  // A fractional coordinate is cut toward zero, never rounded: fractional speeds rely on it.
-  static std::int32_t truncate(double coordinate) { return static_cast<std::int32_t>(coordinate); }
-};
-
-// Rectangles that only touch along an edge do not collide.
-inline bool overlaps(const Rect& a, const Rect& b) {
-  return a.left() < b.right() && a.right() > b.left() && a.top() < b.bottom() &&
-         a.bottom() > b.top();
+inline SDL_Rect to_sdl(const Rect& rect) {
+  return {rect.x, rect.y, rect.w, rect.h};
 }
 
 struct Colour {
@@ -53,43 +29,53 @@ inline Uint32 map_colour(const SDL_Surface* surface, Colour colour) {
   return SDL_MapRGB(surface->format, colour.r, colour.g, colour.b);
 }
 
-struct Sprite {
-  SurfacePtr image;
-  Rect rect;
+// A white disc on an opaque black square: its corners cover what lies beneath. It may be
+// wider than the ball; only the ball's width is drawn.
+SurfacePtr ball_picture(Uint32 pixel_format);
+// A paddle's rectangle, all of its colour.
+SurfacePtr paddle_picture(Colour colour, int height, Uint32 pixel_format);
 
-  Sprite(int width, int height, Uint32 pixel_format)
-      : Sprite(make_surface(width, height, pixel_format), width, height) {}
-
- protected:
-  // For a picture wider than the sprite: only its first `width` columns are drawn.
-  Sprite(SurfacePtr picture, int width, int height)
-      : image(std::move(picture)), rect{0, 0, width, height} {}
-};
-
-inline bool collide(const Sprite& a, const Sprite& b) {
-  return overlaps(a.rect, b.rect);
-}
-
-// Paints its members in the order they were added; the game state owns them.
+// Paints its members in the order they were added, each picture at its rectangle (as much of
+// the picture as the rectangle's size).
 class DrawGroup {
  public:
-  void add(const Sprite& sprite) { members_.push_back(&sprite); }
-  void remove(const Sprite& sprite) { std::erase(members_, &sprite); }
-  bool contains(const Sprite& sprite) const {
-    return std::find(members_.begin(), members_.end(), &sprite) != members_.end();
-  }
-  std::size_t size() const { return members_.size(); }
+  void add(SDL_Surface* picture, const Rect& at) { members_[count_++] = {picture, at}; }
+  std::size_t size() const { return count_; }
 
   void draw(const Canvas& canvas) const {
-    for (const Sprite* sprite : members_) {
-      canvas.blit(sprite->image.get(), sprite->rect.w, sprite->rect.h, sprite->rect.x,
-                  sprite->rect.y);
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Member& member = members_[i];
+      canvas.blit(member.picture, member.at.w, member.at.h, member.at.x, member.at.y);
     }
   }
   void draw(SDL_Surface* target) const { draw(Canvas::whole(target)); }
 
  private:
-  std::vector<const Sprite*> members_;
+  struct Member {
+    SDL_Surface* picture = nullptr;
+    Rect at;
+  };
+  std::array<Member, 4> members_{};
+  std::size_t count_ = 0;
+};
+
+// The pictures of the paddles and the balls, made once, and their draw groups for a state.
+class FieldPictures {
+ public:
+  explicit FieldPictures(Uint32 pixel_format = kDefaultPixelFormat);
+
+  // Stage 3: the paddles, then every ball in play.
+  DrawGroup paddles(const GameState& state) const;
+  DrawGroup balls(const GameState& state) const;
+
+  SDL_Surface* bluepaddle() const { return bluepaddle_.get(); }
+  SDL_Surface* redpaddle() const { return redpaddle_.get(); }
+  SDL_Surface* ball() const { return ball_.get(); }
+
+ private:
+  SurfacePtr bluepaddle_;
+  SurfacePtr redpaddle_;
+  SurfacePtr ball_;
 };
 
 }  // namespace zerrit

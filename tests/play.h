@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <vector>
 
 #include "frame_events.h"
@@ -93,5 +95,21 @@ class FollowingPlayers {
   SDL_Scancode blue_held_ = SDL_SCANCODE_UNKNOWN;
   SDL_Scancode red_held_ = SDL_SCANCODE_UNKNOWN;
 };
+
+// Players who follow the ball and start again after each loss, for `frames` frames.
+inline void play_following(GameState& state, long long frames, FollowingPlayers& players) {
+  std::ostringstream out;
+  for (long long frame = 0; frame < frames; ++frame) {
+    const auto keys = players.keys_for(state);
+    std::vector<SDL_Event> events(keys.begin(), keys.end());
+    if (state.lost) events.push_back(key_down(SDL_SCANCODE_SPACE));
+    play_frame(state, out, events);
+  }
+}
+
+// The seeded game every build must play alike, and the checksum it reaches.
+inline constexpr unsigned kEveryBuildsSeed = 20270103;
+inline constexpr long long kEveryBuildsFrames = 100'000;
+inline constexpr std::uint64_t kEveryBuildsChecksum = 0xae4ee4801104ed40;
 
 }  // namespace zerrit::testing

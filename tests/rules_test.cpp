@@ -126,10 +126,8 @@ TEST_F(BallRules, TheFirstBallSpeedsUpAtSetScoresAndLevelsUpAt11) {
   EXPECT_EQ(state.score, 11);
   EXPECT_EQ(out.str(), "level 2\n");
   EXPECT_EQ(state.level, 2);
-  ASSERT_NE(state.ball2, nullptr);
-  EXPECT_EQ(state.balls.size(), 2u);
-  EXPECT_TRUE(state.balls.contains(*state.ball2));
-  for (const Ball* ball : {&state.ball1, state.ball2.get()}) {
+  ASSERT_TRUE(state.ball2.has_value());
+  for (const Ball* ball : {&state.ball1, &*state.ball2}) {
     EXPECT_EQ(ball->rect.x, 640);
     EXPECT_GE(ball->rect.y, 140);
     EXPECT_LE(ball->rect.y, 600);
@@ -172,14 +170,15 @@ TEST(StartingHeights, OnlyTheFirstBallOfARunMayStartAbove140) {
   };
   for (const Draws& c : cases) {
     std::vector<std::pair<int, int>> asked;
-    GameState state{RandomDraw{[&](int lowest, int highest) {
+    const RandomDraw draw = [&](int lowest, int highest) {
       asked.emplace_back(lowest, highest);
       return c.draw(lowest, highest);
-    }}};
+    };
+    GameState state{0, draw};
     EXPECT_EQ(state.ball1.rect.y, c.first) << c.what;
-    restart(state);
+    restart(state, draw);
     EXPECT_EQ(state.ball1.rect.y, c.after_restart) << c.what;
-    level2(state);
+    level2(state, draw);
     EXPECT_EQ(state.ball2->rect.y, c.ball2_at_level2) << c.what;
     EXPECT_EQ(state.ball1.rect.y, c.ball1_at_level2) << c.what;
     const std::vector<std::pair<int, int>> ranges{{120, 600}, {140, 600}, {140, 600}, {140, 600}};
@@ -284,8 +283,7 @@ TEST(LevelTwo, ARestartStartsANewGameAtLevelOneWithOneBall) {
   EXPECT_EQ(state.highscore, 11);
   EXPECT_EQ(state.score, 0);
   EXPECT_EQ(state.level, 1);
-  EXPECT_EQ(state.ball2, nullptr);
-  EXPECT_EQ(state.balls.size(), 1u);
+  EXPECT_FALSE(state.ball2.has_value());
   EXPECT_EQ(state.ball2_speed, (Velocity{1, 1}));
   EXPECT_EQ(state.ball1_speed, (Velocity{2, 2}));
   EXPECT_EQ(state.ball1.rect.x, 640);
@@ -363,8 +361,7 @@ std::string describe(const FrameEvents& events) {
 
 void second_ball(GameState& state, int x, int y, Velocity speed) {
   state.level = 2;
-  state.ball2 = std::make_unique<Ball>(state.pixel_format);
-  state.balls.add(*state.ball2);
+  state.ball2.emplace();
   state.ball2->set_position(x, y);
   state.ball2_speed = speed;
 }

@@ -50,7 +50,7 @@ struct Snapshot {
   explicit Snapshot(const GameState& s)
       : ball1{s.ball1.rect.x, s.ball1.rect.y, s.ball1_speed},
         ball2{s.ball2 ? s.ball2->rect.x : 0, s.ball2 ? s.ball2->rect.y : 0, s.ball2_speed},
-        has_ball2(s.ball2 != nullptr),
+        has_ball2(s.ball2.has_value()),
         lost(s.lost),
         score(s.score),
         highscore(s.highscore),
@@ -75,7 +75,7 @@ bool moved_or_placed(int before, int after, double speed, std::initializer_list<
 void check(long long frame, const Snapshot& was, const GameState& s) {
   const Snapshot now(s);
   if (s.level != 1 && s.level != 2) broken(frame, "level " + std::to_string(s.level));
-  if ((s.level == 2) != (s.ball2 != nullptr) || s.balls.size() != static_cast<size_t>(s.level)) {
+  if ((s.level == 2) != s.ball2.has_value()) {
     broken(frame, "the balls do not match the level");
   }
   // Space can restart in the very frame whose rules found the loss, so a restart is told by
@@ -115,7 +115,7 @@ void check(long long frame, const Snapshot& was, const GameState& s) {
                   now.ball1.y);
     broken(frame, jump);
   }
-  for (const Ball* ball : {&s.ball1, static_cast<const Ball*>(s.ball2.get())}) {
+  for (const Ball* ball : {&s.ball1, s.ball2 ? &*s.ball2 : nullptr}) {
     if (!ball) continue;
     if (ball->rect.x < -50 || ball->rect.x > 1330 || ball->rect.y < 50 || ball->rect.y > 770) {
       broken(frame, "a ball far outside the window");
@@ -157,7 +157,9 @@ class SeededPlayer {
   std::vector<SDL_Event> events_;
 };
 
-std::uint64_t checksum(const GameState& s) {
+// The positions, speeds and counts, as this soak has always summed them: its known results
+// stay comparable from one version of the game to the next.
+std::uint64_t positions_checksum(const GameState& s) {
   std::uint64_t sum = 1469598103934665603ULL;
   auto mix = [&sum](long long value) {
     sum = (sum ^ static_cast<std::uint64_t>(value)) * 1099511628211ULL;
@@ -179,6 +181,7 @@ std::uint64_t checksum(const GameState& s) {
 
 struct Totals {
   std::uint64_t checksum = 0;
+  std::uint64_t state_checksum = 0;
   long long games_lost = 0, level_ups = 0;
   long growth_kib = 0, resident_kib = 0, heap_growth_bytes = 0;
 };
@@ -245,7 +248,8 @@ Totals soak(long long frames, unsigned seed, bool rules_only) {
       totals.resident_kib = resident;
     }
   }
-  totals.checksum = checksum(state);
+  totals.checksum = positions_checksum(state);
+  totals.state_checksum = zerrit::checksum(state);
   return totals;
 }
 
@@ -269,7 +273,8 @@ int main(int argc, char** argv) {
     const Totals again = soak(replay_frames, seed, rules_only);
     const Totals replay_reference =
         replay_frames == frames ? first : soak(replay_frames, seed, rules_only);
-    if (again.checksum != replay_reference.checksum) {
+    if (again.checksum != replay_reference.checksum ||
+        again.state_checksum != replay_reference.state_checksum) {
       std::fprintf(stderr, "soak: the same seed gave two different games\n");
       return 1;
     }
@@ -283,6 +288,8 @@ int main(int argc, char** argv) {
     char sum[17];
     std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(first.checksum));
     std::printf("soak: checksum %s\n", sum);
+    std::printf("soak: state checksum %016llx\n",
+                static_cast<unsigned long long>(first.state_checksum));
     // The known result of this seed and length: any change to what the rules do shows here.
     if (expected && std::strcmp(expected, sum) != 0) {
       std::fprintf(stderr, "soak: checksum %s, expected %s: the rules played a different game\n",

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ball.h"
+#include "input.h"
 #include "paddles.h"
 #include "pixels.h"
+#include "rules.h"
+#include "sprite.h"
 
 namespace zerrit {
 namespace {
@@ -44,11 +47,12 @@ TEST(Sprites, StartAtOriginWithTheirPictureSize) {
   EXPECT_EQ(ball.rect.y, 0);
   EXPECT_EQ(ball.rect.w, 40);
   EXPECT_EQ(ball.rect.h, 40);
-  Paddle paddle(kRed, 100);
+  Paddle paddle(100);
   EXPECT_EQ(paddle.rect.w, 10);
   EXPECT_EQ(paddle.rect.h, 100);
-  EXPECT_EQ(paddle.image->w, 10);
-  EXPECT_EQ(paddle.image->h, 100);
+  const SurfacePtr picture = paddle_picture(kRed, 100, kDefaultPixelFormat);
+  EXPECT_EQ(picture->w, 10);
+  EXPECT_EQ(picture->h, 100);
   paddle.position(1270, 200);
   paddle.move(0, -2);
   EXPECT_EQ(paddle.rect.x, 1270);
@@ -92,8 +96,8 @@ TEST(Overlap, NeedsAtLeastOneSharedPixel) {
 }
 
 TEST(BallPicture, WhiteDiscOnOpaqueBlackSquare) {
-  Ball ball;
-  SDL_Surface* image = ball.image.get();
+  const SurfacePtr picture = ball_picture(kDefaultPixelFormat);
+  SDL_Surface* image = picture.get();
   for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}, {5, 5}}) {
     EXPECT_EQ(pixel_at(image, x, y), kBlackPixel) << "corner pixel " << x << "," << y;
   }
@@ -114,16 +118,13 @@ TEST(BallPicture, WhiteDiscOnOpaqueBlackSquare) {
 TEST(DrawGroup, PaintsMembersInTheOrderAdded) {
   SurfacePtr screen = make_surface(100, 100, kDefaultPixelFormat);
   SDL_FillRect(screen.get(), nullptr, SDL_MapRGB(screen->format, 0, 255, 0));
-  Paddle red(kRed, 100);
-  Paddle blue(kBlue, 50);
-  Ball ball;
-  red.position(0, 0);
-  blue.position(0, 0);
-  ball.set_position(0, 0);
+  const SurfacePtr red = paddle_picture(kRed, 100, kDefaultPixelFormat);
+  const SurfacePtr blue = paddle_picture(kBlue, 50, kDefaultPixelFormat);
+  const SurfacePtr ball = ball_picture(kDefaultPixelFormat);
   DrawGroup group;
-  group.add(red);
-  group.add(blue);
-  group.add(ball);
+  group.add(red.get(), {0, 0, 10, 100});
+  group.add(blue.get(), {0, 0, 10, 50});
+  group.add(ball.get(), {0, 0, 40, 40});
   group.draw(screen.get());
   // The ball's black corner hides both paddles beneath it; below the ball the later paddle
   // covers the earlier one, and below that only the red one is left.
@@ -132,14 +133,28 @@ TEST(DrawGroup, PaintsMembersInTheOrderAdded) {
   EXPECT_EQ(pixel_at(screen.get(), 5, 45), kBluePixel);
   EXPECT_EQ(pixel_at(screen.get(), 5, 60), kRedPixel);
   EXPECT_EQ(pixel_at(screen.get(), 50, 50), (testing::Rgb{0, 255, 0}));
-  // Each member covers its own rectangle and nothing beside it.
+  // Each member covers its own rectangle and nothing beside it: not the ball picture's spare
+  // column either.
   EXPECT_EQ(testing::count_pixels(screen.get(), {40, 0, 60, 100}, {0, 255, 0}), 60 * 100);
   EXPECT_EQ(testing::count_pixels(screen.get(), {10, 40, 30, 60}, {0, 255, 0}), 30 * 60);
+}
 
-  group.remove(blue);
-  SDL_FillRect(screen.get(), nullptr, 0);
-  group.draw(screen.get());
-  EXPECT_EQ(pixel_at(screen.get(), 5, 45), kRedPixel);
+TEST(FieldPictures, TheBallsGroupHoldsTheSecondBallFromTheLevelUpUntilTheNextGame) {
+  const FieldPictures pictures;
+  GameState state{1};
+  EXPECT_EQ(pictures.paddles(state).size(), 2u);
+  EXPECT_EQ(pictures.balls(state).size(), 1u);
+  state.score = 10;
+  level2(state);
+  EXPECT_EQ(pictures.balls(state).size(), 2u);
+  SurfacePtr screen = make_surface(1280, 720, kDefaultPixelFormat);
+  pictures.balls(state).draw(screen.get());
+  const Rect& second = state.ball2->rect;
+  EXPECT_EQ(pixel_at(screen.get(), second.x + 20, second.y + 20), kWhitePixel)
+      << "the second ball is drawn where it stands";
+  state.lost = true;
+  restart(state);
+  EXPECT_EQ(pictures.balls(state).size(), 1u);
 }
 
 }  // namespace

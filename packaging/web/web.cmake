@@ -70,3 +70,12 @@ add_custom_command(OUTPUT ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE}
           ${ZERRIT_WEB_ICON} ${ZERRIT_LICENCE_FILES}
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${ZERRIT_WEB_ZIP} ${ZERRIT_WEB_PAGE})
+
+# The seeded game every build must play alike, for node: the browser's build of the rules
+# reaches the same checksum as the others.
+add_executable(play_checksum tests/play_checksum.cpp)
+target_include_directories(play_checksum PRIVATE tests)
+target_link_libraries(play_checksum PRIVATE zerrit_core)
+# Node 20 would fetch a .wasm beside it as a URL: it goes inside the .js.
+target_link_options(play_checksum PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)
+set_target_properties(play_checksum PROPERTIES SUFFIX .js)
