@@ -60,14 +60,14 @@ int main(int argc, char** argv) {
   const double sum =
       nanoseconds_each(times, [&](long long) { sink = sink + zerrit::checksum(copies[0]); });
   zerrit::GameState playing = start;
+  const zerrit::FrameCommands no_inputs;
   const double frame = nanoseconds_each(times, [&](long long) {
     follow(playing);
-    zerrit::move_field(playing);
-    sink = sink + zerrit::apply_rules(playing).return_count;
+    sink = sink + zerrit::step(playing, no_inputs).return_count;
     if (playing.lost) playing = start;
   });
   std::printf("play state: %zu bytes; copy %.1f ns, compare %.1f ns, checksum %.1f ns\n",
               sizeof(zerrit::GameState), copy, compare, sum);
-  std::printf("play state: a frame's moves and rules %.1f ns\n", frame);
+  std::printf("play state: a frame's step (moves, rules, no inputs) %.1f ns\n", frame);
   return sink == 42 ? 1 : 0;
 }

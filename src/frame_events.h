@@ -1,6 +1,7 @@
-// What a frame's rules decided, recorded by the rules as they decide it: the returns, the
-// bounces off the top and the bottom, the loss and the level-up. The sound and the standard
-// output read it after the rules; the rules never know that anyone listens.
+// What a frame's play decided, recorded as it decides it: the returns, the bounces off the top
+// and the bottom, the loss and the level-up, and a pause begun or ended by the frame's inputs.
+// The sound, the standard output and the frame loop read it after the step; the play never
+// knows that anyone listens.
 #pragma once
 
 #include <array>
@@ -26,9 +27,12 @@ struct FrameEvents {
   std::size_t bounce_count = 0;
   bool loss = false;
   bool level_up = false;
+  bool paused = false;   // the frame's inputs paused play, and it stays paused
+  bool resumed = false;  // the frame's inputs resumed it
 
   void add_return(Side side, bool sped_up) { returns[return_count++] = {side, sped_up}; }
   void add_bounce(double across) { bounces[bounce_count++] = {across}; }
+  // Nothing to hear or to tell.
   bool empty() const { return !return_count && !bounce_count && !loss && !level_up; }
 };
 

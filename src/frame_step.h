@@ -1,8 +1,10 @@
-// The frame's play, stage by stage: what moves and what the rules then decide. The game, its
-// tests and the soak all step the field with these, so a test plays the very code a player
-// does. A pause holds them all: a paused field neither moves nor decides anything.
+// The frame's play, stage by stage: what moves, what the rules then decide, and what the
+// frame's inputs ask. The game, its tests, the soak and the fuzzer all play through `step`, so
+// a test plays the very code a player does. A pause holds the moves and the rules: a paused
+// field neither moves nor decides anything.
 #pragma once
 
+#include "frame_commands.h"
 #include "frame_events.h"
 #include "game_state.h"
 
@@ -13,6 +15,10 @@ void move_field(GameState& state);
 
 // Stages 8 and 9: the ball rules on the positions just reached, then the paddles' limits.
 // Returns what the rules decided.
-FrameEvents apply_rules(GameState& state);
+FrameEvents apply_rules(GameState& state, const RandomDraw& draw = {});
+
+// One frame of play: stages 5, 6, 8 and 9, then what the frame's inputs asked, in the order
+// stage 10 heard them. A test's own random draw, where given, places the balls.
+FrameEvents step(GameState& state, const FrameCommands& commands, const RandomDraw& draw = {});
 
 }  // namespace zerrit

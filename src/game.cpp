@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "desktop.h"
 #include "frame_step.h"
 #include "icon.h"
 #include "input.h"
-#include "pause.h"
 #include "window_system.h"
 
 namespace zerrit {
@@ -155,7 +156,8 @@ void Game::sleep_while_paused() {
   if (wait_event_(&event, wake_after_ms)) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
-    end_play_events(state);
+    stepped = std::exchange(commands_, {});
+    events = step(state, stepped);  // paused: only what the inputs ask
   }
   if (presenter.needs_whole_present()) presenter.present({});
   // Resumed, or M pressed: frames go on (for M, one frame that tells it in the band).
@@ -176,24 +178,22 @@ void Game::run_frame() {
   if (whole_frames) changes.everything();
   changes.note(scene());
   const Canvas canvas{presenter.picture(), changes.regions()};
-  const bool in_play = !state.paused;  // a pause holds stages 5, 6, 8, 9
 
   canvas.clear();                        // 1
   hud.draw_separator(canvas);            // 2
   pictures.paddles(state).draw(canvas);  // 3
   pictures.balls(state).draw(canvas);
   hud.draw_labels(canvas);                       // 4
-  move_field(state);                             // 5, 6
-  if (state.lost) hud.draw_lost_banner(canvas);  // 7
-  if (!in_play) hud.draw_pause_banner(canvas);
-  events = apply_rules(state);  // 8, 9
-  write_lines(events, out_);
-  standard_output_.write_pending();  // this frame's line, and what the output could not take
-  sound.play(events);                // this frame's sounds start with this frame
-  SDL_Event event;                   // 10
+  if (state.lost) hud.draw_lost_banner(canvas);  // 7, before the moves, which leave it as it is
+  if (state.paused) hud.draw_pause_banner(canvas);
+  SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
-  end_play_events(state);
-  if (state.paused && in_play) sound.silence();  // a pause silences what plays
+  stepped = std::exchange(commands_, {});
+  events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
+  write_lines(events, out_);
+  standard_output_.write_pending();    // this frame's line, and what the output could not take
+  sound.play(events);                  // this frame's sounds start with this frame
+  if (events.paused) sound.silence();  // a pause silences what plays
   sound.expect_sounds(!state.paused && !state.lost);
   presenter.present(canvas.changed);  // 11
   // The next frame's labels are known now: rendering them while the clock would wait anyway
@@ -201,7 +201,7 @@ void Game::run_frame() {
   hud.prepare(state);
   clock.tick(presenter.presented_at());  // 12
   // A paused picture the road had nowhere to draw yet is not shown: frames go on until it is.
-  shown_paused = !in_play && state.paused && !presenter.frame_owed();
+  shown_paused = state.paused && !events.paused && !presenter.frame_owed();
 }
 
 void Game::handle(const SDL_Event& event) {
@@ -220,8 +220,10 @@ void Game::handle(const SDL_Event& event) {
   const bool dragged = event.type == SDL_WINDOWEVENT &&
                        event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
                        presenter.keyboard_taken_by_drag();
-  if (!dragged) handle_play_event(state, event);
-  gamepads.handle(state, event);
+  if (const std::optional<PlayInput> input = play_input_of(event); input && !dragged) {
+    commands_.add(*input);
+  }
+  gamepads.handle(event, commands_);
 }
 
 int run_game(const GameOptions& options, std::ostream& errors) {

@@ -8,6 +8,7 @@
 
 #include "changed_regions.h"
 #include "frame_clock.h"
+#include "frame_commands.h"
 #include "frame_events.h"
 #include "game_state.h"
 #include "gamepads.h"
@@ -74,7 +75,8 @@ class Game {
   Hud hud;
   Gamepads gamepads;
   ChangedRegions changes;
-  FrameEvents events;  // what the last frame's rules did
+  FrameCommands stepped;  // what the last step was given: the game is its seed and these
+  FrameEvents events;     // what the last frame's play did
   bool whole_frames;
   bool shown_paused = false;  // the paused picture is on screen
 
@@ -83,13 +85,15 @@ class Game {
   // Paused, nothing on screen can change: no frames, only the events, and the picture shown
   // again where the window lost it.
   void sleep_while_paused();
-  // Stage 10 for one event: the window's own keys and events, then play.
+  // Stage 10 for one event: the window's own keys and events, then what it asks of the play,
+  // noted in the frame's commands for the step.
   void handle(const SDL_Event& event);
 
   LineOutput standard_output_{platform::write_standard_output_now};
   std::ostream standard_output_stream_{&standard_output_};
   std::ostream& out_;
   WaitEvent wait_event_;
+  FrameCommands commands_;  // what this frame's events asked of the play so far
 
  public:
   // Last, so that nothing after it can fail while its device opens in the background.

@@ -11,6 +11,13 @@ InputSource source(SDL_JoystickID id, Control control) {
   return 1000 + id * kControls + control;
 }
 
+PlayInput pressed(Side side, Direction direction, InputSource by) {
+  return {.ask = PlayInput::Ask::press, .side = side, .direction = direction, .by = by};
+}
+PlayInput released(Side side, InputSource by) {
+  return {.ask = PlayInput::Ask::release, .side = side, .by = by};
+}
+
 bool asks_for_new_game(Uint8 button) {
   return button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_B ||
          button == SDL_CONTROLLER_BUTTON_START;
@@ -57,10 +64,12 @@ void Gamepads::connect(int device_index) {
   }
 }
 
-void Gamepads::disconnect(GameState& state, SDL_JoystickID id) {
+void Gamepads::disconnect(FrameCommands& commands, SDL_JoystickID id) {
   if (const std::optional<Side> side = side_of(id)) {
     // As if each of its inputs were let go.
-    for (Control control : {kDpadUp, kDpadDown, kStick}) release(state, *side, source(id, control));
+    for (Control control : {kDpadUp, kDpadDown, kStick}) {
+      commands.add(released(*side, source(id, control)));
+    }
     SDL_JoystickID& seat = seats_[seat_of(*side)];
     seat = -1;
     // The place goes to the controller waiting longest.
@@ -74,13 +83,13 @@ void Gamepads::disconnect(GameState& state, SDL_JoystickID id) {
   std::erase_if(pads_, [id](const Pad& pad) { return pad.id == id; });
 }
 
-void Gamepads::handle(GameState& state, const SDL_Event& event) {
+void Gamepads::handle(const SDL_Event& event, FrameCommands& commands) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:
       connect(event.cdevice.which);
       return;
     case SDL_CONTROLLERDEVICEREMOVED:
-      disconnect(state, event.cdevice.which);
+      disconnect(commands, event.cdevice.which);
       return;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
@@ -89,16 +98,19 @@ void Gamepads::handle(GameState& state, const SDL_Event& event) {
       const SDL_JoystickID id = event.cbutton.which;
       const Uint8 button = event.cbutton.button;
       if (event.type == SDL_CONTROLLERBUTTONUP) {
-        if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) release(state, *side, source(id, kDpadUp));
-        if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) release(state, *side, source(id, kDpadDown));
+        if (button == SDL_CONTROLLER_BUTTON_DPAD_UP)
+          commands.add(released(*side, source(id, kDpadUp)));
+        if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
+          commands.add(released(*side, source(id, kDpadDown)));
+        }
         return;
       }
       if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) {
-        press(state, *side, Direction::up, source(id, kDpadUp));
+        commands.add(pressed(*side, Direction::up, source(id, kDpadUp)));
       } else if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
-        press(state, *side, Direction::down, source(id, kDpadDown));
+        commands.add(pressed(*side, Direction::down, source(id, kDpadDown)));
       } else if (asks_for_new_game(button)) {
-        ask_for_new_game(state);
+        commands.add({.ask = PlayInput::Ask::new_game});
       }
       return;
     }
@@ -109,10 +121,10 @@ void Gamepads::handle(GameState& state, const SDL_Event& event) {
       const StickZone now = stick_zone(pad->stick, event.caxis.value);
       if (now == pad->stick) return;
       const InputSource stick = source(pad->id, kStick);
-      if (pad->stick != StickZone::centre) release(state, *side, stick);
+      if (pad->stick != StickZone::centre) commands.add(released(*side, stick));
       pad->stick = now;
       if (now != StickZone::centre) {
-        press(state, *side, now == StickZone::up ? Direction::up : Direction::down, stick);
+        commands.add(pressed(*side, now == StickZone::up ? Direction::up : Direction::down, stick));
       }
       return;
     }

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "frame_commands.h"
 #include "game_state.h"
-#include "input.h"
 
 namespace zerrit {
 
@@ -27,8 +27,9 @@ StickZone stick_zone(StickZone before, int value);
 
 class Gamepads {
  public:
-  // Device, button and axis events of controllers; every other event is left alone.
-  void handle(GameState& state, const SDL_Event& event);
+  // Device, button and axis events of controllers, as the frame's presses, releases and new
+  // games; every other event is left alone.
+  void handle(const SDL_Event& event, FrameCommands& commands);
 
   // The controller steering each paddle, or -1 for none.
   SDL_JoystickID steering(Side side) const { return seats_[seat_of(side)]; }
@@ -44,7 +45,7 @@ class Gamepads {
   };
 
   void connect(int device_index);
-  void disconnect(GameState& state, SDL_JoystickID id);
+  void disconnect(FrameCommands& commands, SDL_JoystickID id);
   Pad* find(SDL_JoystickID id);
   std::optional<Side> side_of(SDL_JoystickID id) const;
   static std::size_t seat_of(Side side) { return side == Side::blue ? 0 : 1; }

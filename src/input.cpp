@@ -100,27 +100,41 @@ bool fresh_press_of(const SDL_Event& event, SDL_Scancode place, SDL_Keycode lett
          (event.key.keysym.scancode == place || event.key.keysym.sym == letter);
 }
 
-void ask_for_new_game(GameState& state) {
-  if (state.lost) restart(state);
+void ask_for_new_game(GameState& state, const RandomDraw& draw) {
+  if (state.lost) restart(state, draw);
 }
 
-void handle_event(GameState& state, const SDL_Event& event) {
-  if (event.type == SDL_QUIT) {
-    state.running = false;
-    return;
+std::optional<PlayInput> play_input_of(const SDL_Event& event) {
+  using enum PlayInput::Ask;
+  if (event.type == SDL_QUIT) return PlayInput{.ask = quit};
+  if (fresh_press_of(event, SDL_SCANCODE_P, SDLK_p)) return PlayInput{.ask = pause_key};
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        return PlayInput{.ask = keyboard_lost};
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        return PlayInput{.ask = keyboard_back};
+      // Out of sight: nobody can play on.
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+        return PlayInput{.ask = out_of_sight};
+      default:
+        return std::nullopt;
+    }
   }
   // Held keys are one press: the window system's auto-repeat must not count.
   const bool fresh_key_down = event.type == SDL_KEYDOWN && event.key.repeat == 0;
-  if (!fresh_key_down && event.type != SDL_KEYUP) return;
+  if (!fresh_key_down && event.type != SDL_KEYUP) return std::nullopt;
   if (const PaddleKey* key = paddle_key(event)) {
-    if (fresh_key_down) {
-      press(state, key->side, key->direction, key->source);
-    } else {
-      release(state, key->side, key->source);
-    }
-  } else if (fresh_key_down && event.key.keysym.scancode == SDL_SCANCODE_SPACE) {
-    ask_for_new_game(state);
+    return PlayInput{.ask = fresh_key_down ? press : release,
+                     .side = key->side,
+                     .direction = key->direction,
+                     .by = key->source};
   }
+  if (fresh_key_down && event.key.keysym.scancode == SDL_SCANCODE_SPACE) {
+    return PlayInput{.ask = new_game};
+  }
+  return std::nullopt;
 }
 
 void apply_paddle_limits(GameState& state) {

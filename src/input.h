@@ -2,15 +2,12 @@
 
 #include <SDL.h>
 
+#include <optional>
+
+#include "frame_commands.h"
 #include "game_state.h"
 
 namespace zerrit {
-
-// One input that steers a paddle: a key, or a controller's D-pad button or stick. Keys and
-// controllers end as the same presses and releases, so the paddle rules live only here.
-using InputSource = int;
-inline constexpr InputSource kNoInput = 0;
-inline constexpr InputSource kKeyW = 1, kKeyS = 2, kKeyUp = 3, kKeyDown = 4;
 
 // While the game is in play: the newest press sets the paddle's direction, even while an
 // opposite input is still held, unless the paddle is already past the field's edge that way.
@@ -22,16 +19,18 @@ void release(GameState& state, Side side, InputSource by);
 // The resume: presses made during the pause and still held steer now, oldest first.
 void resume(GameState& state);
 // Space, or a controller's A, B or Start: after a loss, a new game.
-void ask_for_new_game(GameState& state);
+void ask_for_new_game(GameState& state, const RandomDraw& draw = {});
 
 // A key press, not a repeat, of the key at this place, or of the key typing this letter where
 // a layout puts it elsewhere (P and M go by both).
 bool fresh_press_of(const SDL_Event& event, SDL_Scancode place, SDL_Keycode letter);
 
-// Stage 10 of a frame, for one event: close request, paddle keys, Space after a loss. Paddle
-// keys are matched by their place on the keyboard (where W and S sit on a US layout), not by
-// the letter they type: they were chosen for being one above the other.
-void handle_event(GameState& state, const SDL_Event& event);
+// Stage 10 of a frame, for one event: what it asks of the play, if anything. The close
+// request; P (by its place or its letter); the window going out of sight, or losing or
+// getting back the keyboard; paddle keys and Space. Paddle keys are matched by their place
+// on the keyboard (where W and S sit on a US layout), not by the letter they type: they were
+// chosen for being one above the other. A key held down repeats nothing.
+std::optional<PlayInput> play_input_of(const SDL_Event& event);
 
 // Stage 9 of a frame: a paddle past the field's edge stops where it is.
 void apply_paddle_limits(GameState& state);

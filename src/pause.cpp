@@ -11,35 +11,44 @@ void pause(GameState& state) {
   if (!state.lost) state.paused = true;
 }
 
-bool window_event_is(const SDL_Event& event, SDL_WindowEventID what) {
-  return event.type == SDL_WINDOWEVENT && event.window.event == what;
-}
-
-// Out of sight: nobody can play on.
-bool out_of_sight(const SDL_Event& event) {
-  return window_event_is(event, SDL_WINDOWEVENT_MINIMIZED) ||
-         window_event_is(event, SDL_WINDOWEVENT_HIDDEN);
-}
-
 }  // namespace
 
-void handle_play_event(GameState& state, const SDL_Event& event) {
-  if (fresh_press_of(event, SDL_SCANCODE_P, SDLK_p)) {
-    if (state.paused) {
-      resume(state);
-    } else {
+void handle_play_input(GameState& state, const PlayInput& input, const RandomDraw& draw) {
+  using enum PlayInput::Ask;
+  switch (input.ask) {
+    case pause_key:
+      if (state.paused) {
+        resume(state);
+      } else {
+        pause(state);
+      }
+      return;
+    case keyboard_lost:
+      state.keyboard_gone = true;
+      return;
+    case keyboard_back:
+      state.keyboard_gone = false;
+      return;
+    case out_of_sight:
       pause(state);
-    }
-    return;
+      return;
+    case quit:
+      state.running = false;
+      return;
+    case press:
+      zerrit::press(state, input.side, input.direction, input.by);
+      return;
+    case release:
+      zerrit::release(state, input.side, input.by);
+      return;
+    case new_game:
+      ask_for_new_game(state, draw);
+      return;
   }
-  if (window_event_is(event, SDL_WINDOWEVENT_FOCUS_LOST)) state.keyboard_gone = true;
-  if (window_event_is(event, SDL_WINDOWEVENT_FOCUS_GAINED)) state.keyboard_gone = false;
-  if (out_of_sight(event)) pause(state);
-  handle_event(state, event);
 }
 
 // Without the keyboard that both players share, nobody can play on.
-void end_play_events(GameState& state) {
+void end_play_inputs(GameState& state) {
   if (state.keyboard_gone) pause(state);
   state.keyboard_gone = false;
 }

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <type_traits>
+#include <vector>
 
+#include "environment.h"
+#include "game.h"
 #include "play.h"
 
 namespace zerrit {
@@ -59,6 +63,43 @@ TEST(PlayState, TheChecksumTellsEachPartOfTheStateApart) {
     EXPECT_NE(changed, start) << c.what;
     EXPECT_NE(checksum(changed), checksum(start)) << c.what;
   }
+}
+
+// The real game, played by keys, pausing and losing now and then, is its seed and the commands
+// it stepped: the rules alone, given the same commands, reach the same state.
+TEST(PlayState, TheGameIsItsSeedAndTheCommandsItStepped) {
+  testing::set_environment("SDL_AUDIODRIVER", "dummy");
+  std::ostringstream out;
+  Game game(
+      {.seed = 9, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out, .sound = false});
+  GameState replayed{9};
+  testing::FollowingPlayers players;
+  int pauses = 0, restarts = 0;
+  for (int frame = 0; frame < 30'000; ++frame) {
+    std::vector<SDL_Event> events;
+    if (frame % 4000 < 500 || frame % 4000 >= 1900) {  // between, they look away, and lose
+      const auto keys = players.keys_for(game.state);
+      events.assign(keys.begin(), keys.end());
+    }
+    if (game.state.lost && frame % 50 == 0) events.push_back(testing::key_down(SDL_SCANCODE_SPACE));
+    if (frame % 4000 == 100 || frame % 4000 == 160) {
+      events.push_back(testing::key_down(SDL_SCANCODE_P));
+      events.push_back(testing::key_up(SDL_SCANCODE_P));
+    }
+    if (frame % 4000 == 2000) {
+      events.push_back(
+          testing::window_event(SDL_WINDOWEVENT_FOCUS_LOST, SDL_GetWindowID(game.window.get())));
+    }
+    for (SDL_Event& event : events) SDL_PushEvent(&event);
+    const bool was_lost = game.state.lost;
+    game.run_frame();
+    pauses += game.events.paused;
+    restarts += was_lost && !game.state.lost;
+    step(replayed, game.stepped);
+    ASSERT_EQ(replayed, game.state) << "frame " << frame;
+  }
+  EXPECT_GT(pauses, 5) << "P and the keyboard lost paused it";
+  EXPECT_GT(restarts, 1);
 }
 
 // The same seed and the same presses give the same checksum on Linux, on Windows and in a

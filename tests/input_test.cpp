@@ -65,7 +65,7 @@ TEST(Keyboard, TheNewestKeyWinsAndOnlyItsReleaseStops) {
   };
   for (const KeySequence& sequence : sequences) {
     GameState state{1};
-    for (const SDL_Event& event : sequence.events) handle_event(state, event);
+    for (const SDL_Event& event : sequence.events) testing::hear(state, event);
     EXPECT_EQ(state.bluepaddle_speed, sequence.blue_speed) << sequence.what;
     EXPECT_EQ(state.redpaddle_speed, sequence.red_speed) << sequence.what;
   }
@@ -128,7 +128,7 @@ TEST(Keyboard, AKeyTowardsAnEdgeIsRefusedOnlyPastTheField) {
     GameState state{1};
     Paddle& paddle = c.blue ? state.bluepaddle : state.redpaddle;
     paddle.position(paddle.rect.x, c.top);
-    handle_event(state, key_down(c.key));
+    testing::hear(state, key_down(c.key));
     EXPECT_EQ(c.blue ? state.bluepaddle_speed : state.redpaddle_speed, c.speed_after)
         << SDL_GetScancodeName(c.key) << " with the top at " << c.top;
     EXPECT_EQ(c.blue ? state.redpaddle_speed : state.bluepaddle_speed, 0);
@@ -143,7 +143,7 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
   for (const SDL_Event& event :
        {key_down(SDL_SCANCODE_S), key_up(SDL_SCANCODE_W), key_down(SDL_SCANCODE_UP),
         key_event(SDL_KEYDOWN, SDL_SCANCODE_SPACE, true)}) {
-    handle_event(state, event);
+    testing::hear(state, event);
   }
   EXPECT_EQ(state.bluepaddle_speed, -2) << "a key-up while lost leaves the paddle moving";
   EXPECT_EQ(state.redpaddle_speed, 0);
@@ -152,7 +152,7 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
 
   state.bluepaddle.position(0, 98);
   state.redpaddle.position(1270, 622);
-  handle_event(state, key_down(SDL_SCANCODE_SPACE));
+  testing::hear(state, key_down(SDL_SCANCODE_SPACE));
   EXPECT_FALSE(state.lost);
   EXPECT_EQ(state.bluepaddle.rect.x, 0);
   EXPECT_EQ(state.bluepaddle.rect.y, 200) << "both paddles back at their start";
@@ -164,7 +164,7 @@ TEST(Keyboard, WhileLostOnlySpaceCountsAndItRestarts) {
   EXPECT_EQ(state.ball1.rect.x, 640);
 
   // Events after the restart in the same batch are handled as in play.
-  handle_event(state, key_down(SDL_SCANCODE_DOWN));
+  testing::hear(state, key_down(SDL_SCANCODE_DOWN));
   EXPECT_EQ(state.redpaddle_speed, 2);
 }
 
@@ -172,7 +172,7 @@ TEST(Keyboard, SpaceWhilePlayingChangesNothing) {
   GameState state{1};
   state.score = 4;
   state.ball1.set_position(300, 300);
-  handle_event(state, key_down(SDL_SCANCODE_SPACE));
+  testing::hear(state, key_down(SDL_SCANCODE_SPACE));
   EXPECT_EQ(state.score, 4);
   EXPECT_EQ(state.highscore, 0);
   EXPECT_EQ(state.ball1.rect.x, 300);
@@ -182,8 +182,8 @@ TEST(Keyboard, ACloseRequestThenSpaceWhileLostStillRestarts) {
   GameState state{1};
   state.lost = true;
   state.score = 3;
-  handle_event(state, testing::quit_request());
-  handle_event(state, key_down(SDL_SCANCODE_SPACE));
+  testing::hear(state, testing::quit_request());
+  testing::hear(state, key_down(SDL_SCANCODE_SPACE));
   EXPECT_FALSE(state.running);
   EXPECT_FALSE(state.lost);
   EXPECT_EQ(state.highscore, 3);

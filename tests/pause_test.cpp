@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <vector>
 
 #include "game_fixture.h"
@@ -18,22 +19,22 @@ using testing::window_event;
 
 TEST(Pause, AtTheResumeWhatIsHeldSteersAndWhatWasLetGoDoesNot) {
   GameState state{1};
-  handle_play_event(state, key_down(SDL_SCANCODE_W));
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, key_down(SDL_SCANCODE_W));
+  testing::hear(state, key_down(SDL_SCANCODE_P));
   ASSERT_TRUE(state.paused);
-  handle_play_event(state, key_up(SDL_SCANCODE_W));
-  handle_play_event(state, key_down(SDL_SCANCODE_DOWN));
-  handle_play_event(state, key_down(SDL_SCANCODE_UP));
-  handle_play_event(state, key_down(SDL_SCANCODE_S));
-  handle_play_event(state, key_up(SDL_SCANCODE_S));
+  testing::hear(state, key_up(SDL_SCANCODE_W));
+  testing::hear(state, key_down(SDL_SCANCODE_DOWN));
+  testing::hear(state, key_down(SDL_SCANCODE_UP));
+  testing::hear(state, key_down(SDL_SCANCODE_S));
+  testing::hear(state, key_up(SDL_SCANCODE_S));
   EXPECT_EQ(state.redpaddle_speed, 0) << "a press waits while paused";
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, key_down(SDL_SCANCODE_P));
   EXPECT_FALSE(state.paused);
   EXPECT_EQ(state.bluepaddle_speed, 0) << "W let go and S pressed and let go during the pause";
   EXPECT_EQ(state.redpaddle_speed, -2) << "Down and Up held at the resume: the newer wins";
-  handle_play_event(state, key_up(SDL_SCANCODE_DOWN));
+  testing::hear(state, key_up(SDL_SCANCODE_DOWN));
   EXPECT_EQ(state.redpaddle_speed, -2) << "letting go of the older changes nothing";
-  handle_play_event(state, key_up(SDL_SCANCODE_UP));
+  testing::hear(state, key_up(SDL_SCANCODE_UP));
   EXPECT_EQ(state.redpaddle_speed, 0);
 }
 
@@ -73,20 +74,50 @@ TEST(Pause, PAndTheWindowGoingOutOfSightPauseOnlyAGameInPlay) {
   for (const PauseCase& c : cases) {
     GameState state{1};
     state.lost = c.lost;
-    for (const SDL_Event& event : c.events) handle_play_event(state, event);
+    for (const SDL_Event& event : c.events) testing::hear(state, event);
     EXPECT_EQ(state.paused, c.paused_after) << c.what;
+
+    // The same inputs as one frame's commands: the step tells the pause it began.
+    GameState stepped{1};
+    stepped.lost = c.lost;
+    std::ostringstream out;
+    const FrameEvents events = testing::play_frame(stepped, out, c.events);
+    EXPECT_EQ(stepped.paused, c.paused_after) << c.what << ", in one frame";
+    EXPECT_EQ(events.paused, c.paused_after) << c.what << ": the pause told";
+    EXPECT_FALSE(events.resumed) << c.what;
+  }
+}
+
+TEST(Pause, TheStepTellsTheResumeOnlyWhenTheFrameEndsInPlay) {
+  const struct {
+    const char* what;
+    std::vector<SDL_Event> events;
+    bool resumed;
+  } cases[] = {
+      {"P resumes", {key_down(SDL_SCANCODE_P)}, true},
+      {"P twice pauses again", {key_down(SDL_SCANCODE_P), key_down(SDL_SCANCODE_P)}, false},
+      {"a window event is no resume", {window_event(SDL_WINDOWEVENT_RESTORED)}, false},
+  };
+  for (const auto& c : cases) {
+    GameState state{1};
+    state.paused = true;
+    std::ostringstream out;
+    const FrameEvents events = testing::play_frame(state, out, c.events);
+    EXPECT_EQ(events.resumed, c.resumed) << c.what;
+    EXPECT_EQ(state.paused, !c.resumed) << c.what;
+    EXPECT_FALSE(events.paused) << c.what << ": paused already at the frame's start";
   }
 }
 
 TEST(Pause, PressesThatWaitedDuringOnePauseAreGoneAfterItsResume) {
   GameState state{1};
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
-  handle_play_event(state, key_down(SDL_SCANCODE_S));  // held from here on
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, key_down(SDL_SCANCODE_S));  // held from here on
+  testing::hear(state, key_down(SDL_SCANCODE_P));
   ASSERT_EQ(state.bluepaddle_speed, 2) << "S, held at the resume, steers";
-  handle_play_event(state, key_down(SDL_SCANCODE_W));
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, key_down(SDL_SCANCODE_W));
+  testing::hear(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, key_down(SDL_SCANCODE_P));
   EXPECT_EQ(state.bluepaddle_speed, -2) << "S, still held, does not steer again over W, the newer";
 }
 
@@ -150,8 +181,8 @@ TEST_F(KeyboardFocusFrames, TheGameWeighsEachFramesEventsAsAWhole) {
 
 TEST(Pause, TheCloseRequestIsHeardWhilePaused) {
   GameState state{1};
-  handle_play_event(state, key_down(SDL_SCANCODE_P));
-  handle_play_event(state, testing::quit_request());
+  testing::hear(state, key_down(SDL_SCANCODE_P));
+  testing::hear(state, testing::quit_request());
   EXPECT_FALSE(state.running) << "the window still closes";
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <sstream>
@@ -12,18 +13,30 @@
 #include "frame_events.h"
 #include "frame_step.h"
 #include "game_state.h"
+#include "input.h"
 #include "pause.h"
 
 namespace zerrit::testing {
 
-// One frame: returns what its rules decided; its lines go to `out`.
+// What this event asks of the play, handled at once, as stage 10 handles one of its inputs.
+inline void hear(GameState& state, const SDL_Event& event) {
+  if (const std::optional<PlayInput> input = play_input_of(event)) handle_play_input(state, *input);
+}
+
+// The frame's commands for these events, as the game's input side makes them.
+inline FrameCommands commands_of(std::span<const SDL_Event> events) {
+  FrameCommands commands;
+  for (const SDL_Event& event : events) {
+    if (const std::optional<PlayInput> input = play_input_of(event)) commands.add(*input);
+  }
+  return commands;
+}
+
+// One frame: returns what its play decided; its lines go to `out`.
 inline FrameEvents play_frame(GameState& state, std::ostream& out,
                               std::span<const SDL_Event> events = {}) {
-  move_field(state);
-  const FrameEvents decided = apply_rules(state);
+  const FrameEvents decided = step(state, commands_of(events));
   write_lines(decided, out);
-  for (const SDL_Event& event : events) handle_play_event(state, event);
-  end_play_events(state);
   return decided;
 }
 

@@ -333,7 +333,7 @@ Snapshot play_a_session(RandomSource::result_type seed, int& games_lost, int& le
     play_frame(state, out, players.keys_for(state));
     games_lost += !was_lost && state.lost;
     level2_reached += level_before == 1 && state.level == 2;
-    if (state.lost && frame % 60 == 0) handle_event(state, space);
+    if (state.lost && frame % 60 == 0) testing::hear(state, space);
   }
   return {state.score,        state.highscore,    state.level,
           state.ball1.rect.x, state.ball1.rect.y, state.lost};
