@@ -14,6 +14,7 @@
 #include "frame_step.h"
 #include "game_state.h"
 #include "input.h"
+#include "keyboard.h"
 #include "pause.h"
 
 namespace zerrit::testing {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "desktop.h"
 #include "environment.h"
 #include "sdl_handles.h"
+#include "seed.h"
 
 namespace zerrit {
 namespace {

@@ -1,20 +1,8 @@
-# Included by the top-level CMakeLists.txt for the browser, after the game's targets: the
-# browser's platform and road, zerrit.js with zerrit.wasm, the folder a static web host serves
+# Included by the top-level CMakeLists.txt for the browser, after the game's targets:
+# zerrit.js with zerrit.wasm, the folder a static web host serves
 # (index.html, the game, its font, its icon, the licences), the same as a zip, and zerrit.html
 # with all of it inside, which plays when opened from a disk (a file:// page cannot fetch the
 # .wasm).
-target_sources(zerrit_core PRIVATE
-  src/platform_web.cpp
-  src/roads_web.cpp
-  src/road_canvas.cpp
-  src/sound_libraries_none.cpp
-  src/window_system_default.cpp)
-# The static SDL2_ttf exports only its -static target, without SDL2 in its interface.
-target_link_libraries(zerrit_core PUBLIC SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static)
-# The game reports a failure at start-up by an exception, which emscripten only catches when
-# asked to.
-target_compile_options(zerrit_core PUBLIC -fexceptions)
-
 set(ZERRIT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web)
 # Given as a file: CMake's Ninja generator would mangle the $ of the names.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt
@@ -29,7 +17,7 @@ target_link_options(zerrit PRIVATE ${ZERRIT_WEB_LINK_OPTIONS})
 set_target_properties(zerrit PROPERTIES SUFFIX .js LINK_DEPENDS ${ZERRIT_WEB_DIR}/library.js)
 
 # The same game with its .wasm inside its .js, for the single page.
-add_executable(zerrit_single src/main.cpp)
+add_executable(zerrit_single src/app/main.cpp)
 target_link_libraries(zerrit_single PRIVATE zerrit_core)
 target_link_options(zerrit_single PRIVATE ${ZERRIT_WEB_LINK_OPTIONS} -sSINGLE_FILE=1)
 set_target_properties(zerrit_single PROPERTIES SUFFIX .js LINK_DEPENDS ${ZERRIT_WEB_DIR}/library.js)

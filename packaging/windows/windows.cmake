@@ -1,17 +1,6 @@
-# Included by the top-level CMakeLists.txt for Windows, after the game's targets: the system's
-# own calls, SDL's generic window system and the roads to its windows, one static zerrit.exe
-# that needs only Windows' own DLLs, with its icon and version as resources, and the zip it is
-# handed out in.
-target_sources(zerrit_core PRIVATE
-  src/platform_windows.cpp
-  src/roads_windows.cpp
-  src/sound_libraries_none.cpp
-  src/window_system_default.cpp)
-# The static SDL2_ttf exports only its -static target.
-target_link_libraries(zerrit_core PUBLIC SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static
-                      Threads::Threads winmm ntdll)
-# libgcc, libstdc++ and winpthread inside the program, not beside it.
-string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
+# Included by the top-level CMakeLists.txt for Windows, after the game's targets: zerrit.exe
+# as a windowed program, with its icon and version as resources, and the zip it is handed out
+# in.
 
 # SDL starts a windowed program at its own WinMain, which calls main with UTF-8 arguments.
 # GUI subsystem: double-clicked, no console window opens beside the game.
@@ -41,8 +30,12 @@ add_custom_command(OUTPUT ${ZERRIT_ICO}
 string(REPLACE "." "," ZERRIT_VERSION_COMMAS "${PROJECT_VERSION}.0.0")
 configure_file(${ZERRIT_WINDOWS_DIR}/zerrit.rc.in zerrit.rc @ONLY)
 target_sources(zerrit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/zerrit.rc)
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zerrit.rc PROPERTIES
-  OBJECT_DEPENDS ${ZERRIT_ICO})
+# The game's target is made in another folder, which sees this folder's rule for the icon only
+# through a target of its own.
+add_custom_target(zerrit_icon DEPENDS ${ZERRIT_ICO})
+add_dependencies(zerrit zerrit_icon)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zerrit.rc TARGET_DIRECTORY zerrit
+  PROPERTIES OBJECT_DEPENDS ${ZERRIT_ICO})
 
 # The zip: the game, its font, how to play, and the licences of all it holds.
 install(TARGETS zerrit DESTINATION .)

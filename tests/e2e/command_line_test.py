@@ -20,8 +20,8 @@ READ_BY_SDL = {"SDL_GAMECONTROLLERCONFIG"}
 
 def variables_the_game_reads():
     found = set()
-    for path in glob.glob(os.path.join(SOURCE, "src", "*.cpp")) + glob.glob(
-            os.path.join(SOURCE, "src", "*.h")):
+    for path in glob.glob(os.path.join(SOURCE, "src", "**", "*.cpp"), recursive=True) + glob.glob(
+            os.path.join(SOURCE, "src", "**", "*.h"), recursive=True):
         with open(path) as f:
             found.update(a or b for a, b in READS.findall(f.read()))
     return found | READ_BY_SDL

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop.h"
 #include "frame_step.h"
 #include "icon.h"
 #include "input.h"
+#include "keyboard.h"
+#include "seed.h"
 #include "window_system.h"
 
 namespace zerrit {

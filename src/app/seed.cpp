@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "seed.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,6 @@
 #include "road_wayland.h"
 
 #include <SDL_syswm.h>
-#include <dirent.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "libdecor_plugin.h"
 #include "scaler.h"
 #include "sdl_handles.h"
 #include "wayland_frame_drags.h"
@@ -55,19 +55,6 @@ void on_global_remove(void*, wl_registry*, uint32_t) {}
 constexpr wl_registry_listener kRegistryListener{on_global, on_global_remove};
 
 }  // namespace
-
-bool libdecor_has_plugin() {
-  const char* folder = std::getenv("LIBDECOR_PLUGIN_DIR");
-  DIR* plugins = opendir(folder && *folder ? folder : ZERRIT_LIBDECOR_PLUGINS);
-  if (!plugins) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(plugins)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > 3 && name.substr(name.size() - 3) == ".so") found = true;
-  }
-  closedir(plugins);
-  return found;
-}
 
 namespace {
 

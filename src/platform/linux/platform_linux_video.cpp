@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "libdecor_plugin.h"
 #include "platform.h"
-#include "road_wayland.h"
 #include "sdl_handles.h"
 
 namespace zerrit::platform {

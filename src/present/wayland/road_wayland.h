@@ -13,7 +13,4 @@ namespace zerrit {
 // The road for a Wayland window; none for a window of any other system.
 std::unique_ptr<Road> open_wayland_buffers(SDL_Window* window, UpdateWindow update_window);
 
-// Whether libdecor has a plugin to draw window decorations with.
-bool libdecor_has_plugin();
-
 }  // namespace zerrit

@@ -1,8 +1,6 @@
+// What the players' inputs do to the play: the paddle rules for presses and releases, the
+// resume, and the restart. Keys and controllers both end here, through the frame's commands.
 #pragma once
-
-#include <SDL.h>
-
-#include <optional>
 
 #include "frame_commands.h"
 #include "game_state.h"
@@ -20,17 +18,6 @@ void release(GameState& state, Side side, InputSource by);
 void resume(GameState& state);
 // Space, or a controller's A, B or Start: after a loss, a new game.
 void ask_for_new_game(GameState& state, const RandomDraw& draw = {});
-
-// A key press, not a repeat, of the key at this place, or of the key typing this letter where
-// a layout puts it elsewhere (P and M go by both).
-bool fresh_press_of(const SDL_Event& event, SDL_Scancode place, SDL_Keycode letter);
-
-// Stage 10 of a frame, for one event: what it asks of the play, if anything. The close
-// request; P (by its place or its letter); the window going out of sight, or losing or
-// getting back the keyboard; paddle keys and Space. Paddle keys are matched by their place
-// on the keyboard (where W and S sit on a US layout), not by the letter they type: they were
-// chosen for being one above the other. A key held down repeats nothing.
-std::optional<PlayInput> play_input_of(const SDL_Event& event);
 
 // Stage 9 of a frame: a paddle past the field's edge stops where it is.
 void apply_paddle_limits(GameState& state);
