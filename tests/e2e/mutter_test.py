@@ -6,7 +6,9 @@ cast of the monitor; neither needs an X server."""
 import array
 import os
 import re
+import select
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -45,14 +47,24 @@ class Mutter:
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = pipe.readline().strip()
-        self._start("pipewire", ["pipewire"])
-        self._start("wireplumber", ["wireplumber"])
+        pipewire = self._start("pipewire", ["pipewire"])
+        # wireplumber gives up at once on a pipewire not yet listening, and without it no
+        # capture is ever linked to mutter's screen cast.
+        self._wait_for_socket(pipewire, os.path.join(self.runtime, "pipewire-0"))
+        wireplumber = self._start("wireplumber", ["wireplumber"])
         self.mutter = self._start("mutter", [
             "mutter", "--headless", "--wayland", "--virtual-monitor", "%dx%d" % MONITOR,
             "--wayland-display=zerrit"] + ([] if xwayland else ["--no-x11"]))
         self.remote = self._start("remote", [SYSTEM_PYTHON, os.path.join(HERE, "mutter_remote.py"),
                                              "Meta-0"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, text=True)
+        self.session = (pipewire, wireplumber, self.mutter, self.remote)
+        # The session waits for mutter's names on the bus, which a mutter that ended never takes.
+        deadline = time.monotonic() + 60
+        while not select.select([self.remote.stdout], [], [], 0.05)[0]:
+            self._check_session()
+            if time.monotonic() > deadline:
+                raise RuntimeError("mutter's screen cast did not start: " + self.logs())
         line = self.remote.stdout.readline()
         if not line.startswith("node "):
             raise RuntimeError("mutter's screen cast did not start: " + self.logs())
@@ -115,6 +127,29 @@ class Mutter:
         self.window = find_window(screen)
         self.first_picture = crop(screen, self.window[:2])
 
+    def _wait_for_socket(self, process, path, bound=60):
+        """Waits until process takes connections on the Unix socket at path."""
+        deadline = time.monotonic() + bound
+        while True:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                try:
+                    probe.connect(path)
+                    return
+                except OSError:
+                    pass
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("%s did not take connections at %s: %s"
+                                   % (process.args[0], path, self.logs()))
+            time.sleep(0.02)
+
+    def _check_session(self):
+        """Fails at once, with the logs, where part of the session has ended: what waits on it
+        would wait for nothing."""
+        for process in self.session:
+            if process.poll() is not None:
+                raise RuntimeError("%s ended with %s: %s"
+                                   % (process.args[0], process.returncode, self.logs()))
+
     def _start(self, name, command, env=None, **options):
         log = open(os.path.join(self.runtime, name + ".log"), "w")
         options.setdefault("stdout", log)
@@ -169,17 +204,31 @@ class Mutter:
     def screen(self):
         """The whole monitor, as mutter last composited it."""
         path = os.path.join(self.runtime, "screen.raw")
-        # Under load a capture now and then gets no frame at all; another one does.
+        log_path = os.path.join(self.runtime, "capture.log")
+        # A capture's frame comes once wireplumber has linked it to the screen cast and mutter
+        # has painted since; one that gets none is taken again, as mutter paints anew for it.
         for attempt in range(3):
+            with open(log_path, "w") as log:
+                capture = subprocess.Popen(
+                    ["gst-launch-1.0", "-q", "pipewiresrc", "path=" + self.node, "num-buffers=1",
+                     "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!", "filesink",
+                     "location=" + path], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                    stderr=log, preexec_fn=lambda: end_with_parent(signal.SIGKILL))
+            deadline = time.monotonic() + 30
             try:
-                subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=" + self.node,
-                                "num-buffers=1", "!", "videoconvert", "!",
-                                "video/x-raw,format=BGRx", "!", "filesink", "location=" + path],
-                               env=self.env, check=True, timeout=30, capture_output=True)
+                while capture.poll() is None and time.monotonic() < deadline:
+                    self._check_session()
+                    time.sleep(0.01)
+            finally:
+                end(capture, signal.SIGKILL)
+            if capture.returncode == 0:
                 break
-            except subprocess.TimeoutExpired:
-                if attempt == 2:
-                    raise
+            if capture.returncode != -signal.SIGKILL or attempt == 2:
+                with open(log_path) as log:
+                    what = ("got no frame" if capture.returncode == -signal.SIGKILL
+                            else "ended with %s" % capture.returncode)
+                    raise RuntimeError("a capture of mutter's screen %s: %s%s"
+                                       % (what, log.read(), self.logs()))
         values = array.array("I")
         with open(path, "rb") as f:
             values.frombytes(f.read())
@@ -218,8 +267,16 @@ class Mutter:
             return f.read()
 
     def stop(self):
-        # The game first, then what it stands on, the bus last.
+        # The game first, then what it stands on, the bus last. The remote-desktop session is
+        # stopped before mutter is told to end: mutter 43 ending with one still open loops for
+        # ever over its screen cast, which only the session closes, until it is killed.
         for process in reversed(self.processes):
+            if process is getattr(self, "remote", None) and not process.stdin.closed:
+                process.stdin.close()  # the session stops, and then the remote ends
+                try:
+                    process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    pass
             end(process, signal.SIGTERM)
             for pipe in (process.stdin, process.stdout):
                 if pipe:

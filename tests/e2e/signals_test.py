@@ -13,7 +13,8 @@ import tempfile
 import unittest
 
 from pictures import paused
-from xgame import FONT, ZERRIT, XGame, as_from_a_terminal, end, hold_free_display_number
+from xgame import (FONT, ZERRIT, XGame, as_from_a_terminal, check_no_session_bus_left_on, end,
+                   hold_free_display_number, ticks_since_boot)
 
 # Within a second, and time to spare on a busy machine.
 BOUND = 5
@@ -44,8 +45,12 @@ def silent_x_server(test):
     """A silent server on an X display number no one uses, held by its lock as Xvfb holds its
     own; returns the server and the settings that name it."""
     os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    since = ticks_since_boot()
     number = hold_free_display_number(500, test.addCleanup)
-    return SilentServer(test, "/tmp/.X11-unix/X%d" % number), {"DISPLAY": ":%d" % number}
+    server = SilentServer(test, "/tmp/.X11-unix/X%d" % number)
+    # Once the game has ended, and before the server lets go of whatever connected to it.
+    test.addCleanup(check_no_session_bus_left_on, ":%d" % number, since)
+    return server, {"DISPLAY": ":%d" % number}
 
 
 def silent_wayland_display(test):

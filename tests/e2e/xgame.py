@@ -21,6 +21,12 @@ CAPTURES = os.environ.get("ZERRIT_CAPTURES", tempfile.gettempdir())
 # Tests run side by side: each process names its captures apart.
 CAPTURE_PREFIX = "zerrit-%d" % os.getpid()
 
+# No session bus for anything the tests start, unless a test gives it one of its own. Where
+# none is named, libdbus starts one through the X display (with dbus-x11 installed, as on a
+# bare X session), which holds up a start on a display that never answers and stays running
+# as long as the display. An address of a kind libdbus does not know fails at once.
+os.environ["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+
 BLACK, WHITE, RED, BLUE = (0, 0, 0), (255, 255, 255), (255, 0, 0), (0, 0, 255)
 
 
@@ -68,6 +74,49 @@ def end(process, ending):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def ticks_since_boot():
+    """Now, in the units and from the origin of a process's start time in /proc."""
+    return int(time.clock_gettime(time.CLOCK_BOOTTIME) * _TICKS)
+
+
+def session_buses_left_on(display, since):
+    """The dbus-launch and dbus-daemon processes still running for an X display (":N" or
+    ":N.S") that started at or after since (ticks_since_boot): what libdbus starts for a
+    program there that finds no session bus named. One started earlier was for an earlier
+    server that had the same number."""
+    server = display.split(".")[0].encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "rb") as f:
+                stat = f.read()
+            name = stat[stat.index(b"(") + 1:stat.rindex(b")")]
+            fields = stat[stat.rindex(b")") + 1:].split()
+            # The state (Z: ended, not yet reaped), and the start time, the 22nd field.
+            if (name not in (b"dbus-launch", b"dbus-daemon") or fields[0] == b"Z"
+                    or int(fields[19]) < since):
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue  # ended meanwhile
+        if any(setting.split(b".")[0] == b"DISPLAY=" + server for setting in environment):
+            found.append("%s (process %s)" % (name.decode(), entry))
+    return found
+
+
+def check_no_session_bus_left_on(display, since):
+    left = session_buses_left_on(display, since)
+    if left:
+        raise AssertionError("a session bus was left running for DISPLAY=%s: %s"
+                             % (display, ", ".join(left)))
 
 
 class Screen:
@@ -247,6 +296,7 @@ class XGame:
         if with_font:
             shutil.copy(FONT, os.path.join(self.folder, "SigmaFive.otf"))
         screens = [first_screen, screen] if first_screen else [screen]
+        self.started = ticks_since_boot()
         number = self._start_server(screens, depth)
         self.display = ":" + number
         if first_screen:
@@ -418,11 +468,21 @@ class XGame:
             return f.read()
 
     def stop(self):
+        """Ends what runs on the display, then the server; fails if a session bus was left
+        running for the display once the game and its company had ended."""
         if self.detached_pid:
             try:
                 os.kill(self.detached_pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        server = getattr(self, "xvfb", None)
         for process in reversed(self.processes):
-            self._end(process)
-        shutil.rmtree(self.folder, ignore_errors=True)
+            if process is not server:
+                self._end(process)
+        try:
+            if server:
+                check_no_session_bus_left_on(self.display, self.started)
+        finally:
+            if server:
+                self._end(server)
+            shutil.rmtree(self.folder, ignore_errors=True)
