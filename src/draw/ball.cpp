@@ -1,3 +1,4 @@
+// The ball's picture; where the ball stands is the play's (play/ball.h).
 #include "ball.h"
 
 #include <cmath>

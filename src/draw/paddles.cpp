@@ -1,3 +1,4 @@
+// The paddles' pictures; where they stand is the play's (play/paddles.h).
 #include "paddles.h"
 
 #include "sprite.h"
