@@ -165,8 +165,10 @@ class ClosedStandardOutput(unittest.TestCase):
 
     def test_an_error_with_standard_error_closed_stays_out_of_the_display(self):
         # No font: the error comes after the window has opened, with the X connection open.
-        x = XGame(command=("strace", "-f", "-y", "-e", "trace=write", "-o", "writes.log",
-                           "sh", "-c", 'exec "$0" 2>&-', os.environ["ZERRIT_BINARY"]),
+        # Each write shown whole: strace shows 32 bytes of one unless told more.
+        x = XGame(command=("strace", "-f", "-y", "-s", "512", "-e", "trace=write",
+                           "-o", "writes.log", "sh", "-c", 'exec "$0" 2>&-',
+                           os.environ["ZERRIT_BINARY"]),
                   with_font=False, wait_for_window=False)
         self.addCleanup(x.stop)
         self.assertEqual(x.game.wait(timeout=20), 1)
