@@ -7,10 +7,10 @@ import re
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from waiting import wait_until
 from xgame import WHITE, ZERRIT, Screen, XGame
 
 OUTPUT = (1600, 1000)
@@ -86,11 +86,16 @@ class Weston:
                        env={"XDG_RUNTIME_DIR": self.runtime}, pointer=(0, 0))
         test.addCleanup(self.stop)
         self.weston = self.x.game
-        deadline = time.monotonic() + 60
-        while not os.path.exists(os.path.join(self.runtime, "zerrit")):
-            if time.monotonic() > deadline or self.weston.poll() is not None:
-                raise RuntimeError("weston did not start: " + self.x.stderr())
-            time.sleep(0.05)
+
+        def listening():
+            if os.path.exists(os.path.join(self.runtime, "zerrit")):
+                return True
+            if self.weston.poll() is not None:
+                raise RuntimeError("weston ended with %s: %s"
+                                   % (self.weston.returncode, self.x.stderr()))
+            return False
+
+        wait_until(listening, "weston listening as zerrit", bound=60, detail=self.x.stderr)
         self.x.window = self._weston_window()
         # weston's keyboard follows its X window's focus: given now, it never moves later,
         # which the game would take for losing the keyboard.
@@ -113,13 +118,10 @@ class Weston:
         self.corner = self.window[:2]
 
     def _weston_window(self):
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            for line in self.x.run("xwininfo", "-root", "-tree").stdout.splitlines():
-                if '"Weston Compositor' in line:
-                    return line.split()[0]
-            time.sleep(0.05)
-        raise RuntimeError("no weston window")
+        return wait_until(lambda: next(
+            (line.split()[0] for line in self.x.run("xwininfo", "-root", "-tree").stdout
+             .splitlines() if '"Weston Compositor' in line), None),
+            "weston's window showing", bound=30)
 
     def picture(self):
         return crop(self.x.capture(), self.corner)
@@ -227,18 +229,19 @@ class OnWeston(unittest.TestCase):
                        if interface == "wl_surface" and request == "commit" and
                        number in pictures)
 
-        # The ball alone moves (no key is pressed), until it is lost a few seconds in.
-        deadline = time.monotonic() + 30
-        while True:
+        def committed():
             sent = requests(w.stderr())
             if any(i == "xdg_wm_base" and r == "get_xdg_surface" for i, _, r, _ in sent):
                 window, parents = surfaces_of(sent)
                 pictures = {s for s, parent in parents.items() if parent == window}
                 if picture_commits(sent, pictures) >= 240:
-                    break
-            self.assertLess(time.monotonic(), deadline, "240 commits of the picture")
+                    return sent, window, pictures
             self.assertIsNone(w.game.poll(), w.stderr()[-2000:])
-            time.sleep(0.1)
+            return None
+
+        # The ball alone moves (no key is pressed), until it is lost a few seconds in.
+        sent, window, pictures = wait_until(committed, "240 commits of the picture", bound=30,
+                                            every=0.1)
         self.assertGreater(len(pictures), 1, "the picture on surfaces of its own over the window's")
 
         # From the 30th commit of the picture to the 240th: play, nothing else.
@@ -279,6 +282,7 @@ class OnWeston(unittest.TestCase):
         lines = w.stderr().splitlines()
         self.assertEqual(len(lines), 1, w.stderr())
         self.assertIn("Wayland display zerrit", lines[0])
+
 
 
 if __name__ == "__main__":
