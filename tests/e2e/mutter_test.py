@@ -13,7 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from pictures import FIELD, check_fresh_game, field_differs, paused
+from displays import EveryDisplay
+from pictures import FIELD, field_differs, paused
 from sway import OTHER_WINDOW
 from waiting import TimedOut, wait_until
 from wayland_test import crop, find_window, title_bar_height
@@ -25,7 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 # evdev's codes, which the remote-desktop session takes.
-KEY_LEFTSHIFT, KEY_LEFTALT, KEY_P, KEY_F4, BUTTON_LEFT = 42, 56, 25, 62, 272
+KEY_LEFTSHIFT, KEY_LEFTALT, KEY_P, KEY_S, KEY_F4, BUTTON_LEFT = 42, 56, 25, 31, 62, 272
+# The keys the shared checks press, by their X names.
+KEYS = {"p": KEY_P, "s": KEY_S}
 
 
 class Mutter:
@@ -184,6 +187,12 @@ class Mutter:
         if action != "press":
             self._tell("key %d 0" % code)
 
+    def key_down(self, name):
+        self.key(KEYS[name], "press")
+
+    def key_up(self, name):
+        self.key(KEYS[name], "release")
+
     def move(self, x, y):
         self._tell("move %d %d" % (x, y))
 
@@ -268,6 +277,15 @@ class Mutter:
     def _located(screen):
         return screen, find_window(screen)[:2]
 
+    def opening_picture(self):
+        # The first capture that shows the game: a later one may already show a bounce.
+        return self.first_picture
+
+    def end_display(self):
+        self.mutter.send_signal(signal.SIGKILL)
+
+    display_words = "Wayland display zerrit"
+
     def end_game(self):
         end(self.game, signal.SIGTERM)
         self.wait_for_screen(lambda s: find_window(s) is None, "the game's window gone")
@@ -307,11 +325,11 @@ def title_bar_drawn(screen, window):
     return y >= 12 and greys(screen, y - 12, x, w) > w * 3 // 4
 
 
-class OnMutter(unittest.TestCase):
-    def test_the_first_frame_on_mutter_is_the_one_on_x11(self):
-        m = Mutter(self)
-        # The first capture that shows the game: a later one may already show a bounce.
-        check_fresh_game(self, m.first_picture, "mutter-first-frame", 320, 320)
+class OnMutter(EveryDisplay, unittest.TestCase):
+    display = "mutter"
+
+    def start(self, seed):
+        return Mutter(self, seed=seed)
 
     def test_libdecor_draws_the_title_bar_and_without_its_plugin_the_game_says_so(self):
         empty = tempfile.mkdtemp(prefix="zerrit-no-plugins-")

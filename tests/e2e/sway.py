@@ -154,6 +154,16 @@ class Sway:
         self.key_down(name)
         self.key_up(name)
 
+    def opening_picture(self):
+        return self.first
+
+    def end_display(self):
+        self.sway.send_signal(signal.SIGKILL)
+
+    @property
+    def display_words(self):
+        return "Wayland display " + self.display
+
     def tree(self):
         return json.loads(self._swaymsg("-t", "get_tree").stdout)
 

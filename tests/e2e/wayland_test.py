@@ -9,7 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from displays import EveryDisplay
+from pictures import check_fresh_game, letterboxed
 from waiting import wait_until
 from xgame import WHITE, ZERRIT, Screen, XGame
 
@@ -126,8 +127,21 @@ class Weston:
     def picture(self):
         return crop(self.x.capture(), self.corner)
 
+    opening_picture = picture
+
     def wait_for(self, condition, what, bound=20.0):
         return self.x.wait_for(lambda s: condition(crop(s, self.corner)), what, bound=bound)
+
+    def key_down(self, name):
+        self.x.key("keydown", name)
+
+    def key_up(self, name):
+        self.x.key("keyup", name)
+
+    def end_display(self):
+        self.weston.send_signal(signal.SIGKILL)
+
+    display_words = "Wayland display zerrit"
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -158,10 +172,11 @@ def surface_id(argument):
     return int(argument.strip().split("@")[1])
 
 
-class OnWeston(unittest.TestCase):
-    def test_the_first_frame_is_the_one_on_x11(self):
-        w = Weston(self)
-        check_fresh_game(self, w.picture(), "wayland-first-frame", 320, 320)
+class OnWeston(EveryDisplay, unittest.TestCase):
+    display = "weston"
+
+    def start(self, seed):
+        return Weston(self, seed=seed)
 
     def test_a_display_named_by_its_whole_path_needs_no_runtime_folder(self):
         w = Weston(self, display_by_path=True)
@@ -185,17 +200,6 @@ class OnWeston(unittest.TestCase):
                                  "the largest 16:9 window that fits with its %d-row title bar"
                                  % title_bar)
                 w.stop()
-
-    def test_keys_steer_and_p_pauses(self):
-        w = Weston(self, seed=4)
-        w.x.key("keydown", "s")
-        w.wait_for(lambda p: (blue_top(p) or 0) > 230, "blue moving down")
-        w.x.key("keyup", "s")
-        w.x.key("key", "p")
-        w.wait_for(paused, "the pause")
-        w.x.key("key", "p")
-        first = w.wait_for(lambda p: not paused(p), "the resume")
-        w.wait_for(lambda p: field_differs(first, p, FIELD), "play going on", bound=5)
 
     def test_fullscreen_fills_the_output_letterboxed_and_comes_back(self):
         w = Weston(self)
@@ -274,15 +278,6 @@ class OnWeston(unittest.TestCase):
             self.fail("SIGTERM left the game waiting on its frozen compositor")
         # Held in a frame, or in closing the window, which waits for the compositor.
         self.assertIn(status, (0, 128 + signal.SIGTERM), w.stderr())
-
-    def test_the_compositor_going_away_ends_the_game_with_one_line(self):
-        w = Weston(self)
-        w.weston.send_signal(signal.SIGKILL)
-        self.assertEqual(w.game.wait(timeout=20), 1)
-        lines = w.stderr().splitlines()
-        self.assertEqual(len(lines), 1, w.stderr())
-        self.assertIn("Wayland display zerrit", lines[0])
-
 
 
 if __name__ == "__main__":

@@ -455,6 +455,24 @@ class XGame:
     def key(self, action, name):
         self.run("xdotool", action, name, timeout=5)
 
+    def key_down(self, name):
+        self.key("keydown", name)
+
+    def key_up(self, name):
+        self.key("keyup", name)
+
+    def opening_picture(self):
+        return self.capture()
+
+    def end_display(self):
+        """The X server shut down, as it removes its lock and socket."""
+        self.xvfb.send_signal(signal.SIGTERM)
+
+    @property
+    def display_words(self):
+        # Xlib's own line: it ends the program itself when its connection breaks.
+        return "X connection to %s broken" % self.display
+
     def close_request(self):
         subprocess.run([SEND_CLOSE, self.window], env=self.env, check=True, timeout=5)
 
