@@ -9,7 +9,6 @@ across the field, so that the score shows 1."""
 import os
 import struct
 import sys
-import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,18 +44,22 @@ def main():
     x = XGame(seed=SEED_RETURNED_BY_RED)
     try:
         last = None
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            screen = x.capture()
+
+        def coming_back(screen):
+            nonlocal last
             ball = screen.bounds(WHITE, FIELD)
-            if ball and last is not None and ball[0] < last and 500 < ball[0] < 900:
-                write_png(screen, sys.argv[2])
-                print("wrote", sys.argv[2])
-                return 0
+            back = ball and last is not None and ball[0] < last and 500 < ball[0] < 900
             last = ball[0] if ball else None
-            time.sleep(0.02)
-        print("the ball never came back", file=sys.stderr)
-        return 1
+            return back
+
+        try:
+            screen = x.wait_for(coming_back, "the ball coming back mid-field", bound=30)
+        except AssertionError as never:
+            print(never, file=sys.stderr)
+            return 1
+        write_png(screen, sys.argv[2])
+        print("wrote", sys.argv[2])
+        return 0
     finally:
         x.stop()
 

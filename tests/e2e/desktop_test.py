@@ -2,7 +2,6 @@
 screens, other colour depths and layouts, other windows taking the keyboard."""
 
 import subprocess
-import time
 import unittest
 
 from pictures import (FIELD, FPS_LABEL, blue_top, check_fresh_game, field_differs,
@@ -10,6 +9,7 @@ from pictures import (FIELD, FPS_LABEL, blue_top, check_fresh_game, field_differ
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
                       pipe_whose_reader_has_gone)
+from waiting import wait_until
 from xgame import WHITE, XGame
 
 ID = "org.zerrit.Zerrit"
@@ -188,11 +188,9 @@ class OnTheSecondScreen(unittest.TestCase):
                 else:
                     # Resized, then moved: the two may reach the server a moment apart.
                     centred = "%dx%d+0+12" % window
-                    deadline = time.monotonic() + 20
-                    while not any('"Zerrit"' in line and centred in line for line in
-                                  x.run("xwininfo", "-root", "-tree").stdout.splitlines()):
-                        self.assertLess(time.monotonic(), deadline, "centred: " + centred)
-                        time.sleep(0.05)
+                    wait_until(lambda: any('"Zerrit"' in line and centred in line for line in
+                                           x.run("xwininfo", "-root", "-tree").stdout.splitlines()),
+                               "the window centred at " + centred, bound=20)
                     x.wait_for(letterboxed, "the picture at %d x %d" % window)
 
 

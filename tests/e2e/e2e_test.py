@@ -7,12 +7,9 @@ import tempfile
 import time
 import unittest
 
-from pictures import (BLUE_COLUMNS, RED_COLUMNS, check_fresh_game, lost,
-                      on_a_fresh_diagonal)
+from displays import EveryDisplay
+from pictures import BLUE_COLUMNS, RED_COLUMNS, lost, on_a_fresh_diagonal
 from xgame import BLUE, RED, XGame, centred, check_launches_the_game, shows_text
-
-
-
 
 # Seeds whose first ball, started at (640, y) and never touched by the blue paddle, meets the
 # red paddle where each case leaves it: the next loss is then several seconds away, at the
@@ -20,7 +17,6 @@ from xgame import BLUE, RED, XGame, centred, check_launches_the_game, shows_text
 SEED_RETURNED_BY_RED_AT_START_OR_TOP = 4  # y 585: met at rows 200 and 98 alike
 SEED_RETURNED_BY_RED_AT_BOTTOM = 7  # y 156: met by a red paddle resting at 622
 SEED_MISSED_BY_RED = 1  # y 320: lost at the red side, 2.5 s in, with a score of 0
-FIRST_BALL_Y_OF_SEED_1 = 320
 
 SEEDS = {
     "test_blue_paddle_up_to_its_limit_with_w": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
@@ -30,6 +26,17 @@ SEEDS = {
     "test_lost_banner_and_space_start_a_new_game": SEED_MISSED_BY_RED,
     "test_keys_by_position_on_a_french_keyboard": SEED_RETURNED_BY_RED_AT_START_OR_TOP,
 }
+
+
+class OnX11(EveryDisplay, unittest.TestCase):
+    """Xvfb with no window manager: the picture every other display is held to."""
+
+    display = "x11"
+
+    def start(self, seed):
+        x = XGame(seed=seed)
+        self.addCleanup(x.stop)
+        return x
 
 
 class RealWindow(unittest.TestCase):
@@ -42,14 +49,12 @@ class RealWindow(unittest.TestCase):
         found = screen.bounds(BLUE if columns is BLUE_COLUMNS else RED, columns)
         return found[1] if found else None
 
-    def test_window_and_first_frame(self):
+    def test_window_title_and_size(self):
+        # Its first frame, pixel for pixel, is OnX11's.
         self.assertIn('"Zerrit"', self.x.caption_line)
         info = self.x.run("xwininfo", "-id", self.x.window).stdout
         self.assertIn("Width: 1280", info)
         self.assertIn("Height: 720", info)
-
-        check_fresh_game(self, self.x.capture(), "first-frame", FIRST_BALL_Y_OF_SEED_1,
-                         FIRST_BALL_Y_OF_SEED_1)
 
     def steer(self, columns, towards_edge, back, edge_top):
         """Holds the key towards the edge until the paddle rests there, then comes back.
@@ -165,8 +170,10 @@ class ClosedStandardOutput(unittest.TestCase):
 
     def test_an_error_with_standard_error_closed_stays_out_of_the_display(self):
         # No font: the error comes after the window has opened, with the X connection open.
-        x = XGame(command=("strace", "-f", "-y", "-e", "trace=write", "-o", "writes.log",
-                           "sh", "-c", 'exec "$0" 2>&-', os.environ["ZERRIT_BINARY"]),
+        # Each write shown whole: strace shows 32 bytes of one unless told more.
+        x = XGame(command=("strace", "-f", "-y", "-s", "512", "-e", "trace=write",
+                           "-o", "writes.log", "sh", "-c", 'exec "$0" 2>&-',
+                           os.environ["ZERRIT_BINARY"]),
                   with_font=False, wait_for_window=False)
         self.addCleanup(x.stop)
         self.assertEqual(x.game.wait(timeout=20), 1)

@@ -11,11 +11,12 @@ import signal
 import socket
 import subprocess
 import tempfile
-import time
 import unittest
 
-from pictures import FIELD, check_fresh_game, field_differs, paused
+from displays import EveryDisplay
+from pictures import FIELD, field_differs, paused
 from sway import OTHER_WINDOW
+from waiting import TimedOut, wait_until
 from wayland_test import crop, find_window, title_bar_height
 from xgame import FONT, ZERRIT, Screen, end, end_with_parent
 
@@ -25,7 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 # evdev's codes, which the remote-desktop session takes.
-KEY_LEFTSHIFT, KEY_LEFTALT, KEY_P, KEY_F4, BUTTON_LEFT = 42, 56, 25, 62, 272
+KEY_LEFTSHIFT, KEY_LEFTALT, KEY_P, KEY_S, KEY_F4, BUTTON_LEFT = 42, 56, 25, 31, 62, 272
+# The keys the shared checks press, by their X names.
+KEYS = {"p": KEY_P, "s": KEY_S}
 
 
 class Mutter:
@@ -59,12 +62,14 @@ class Mutter:
                                              "Meta-0"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, text=True)
         self.session = (pipewire, wireplumber, self.mutter, self.remote)
-        # The session waits for mutter's names on the bus, which a mutter that ended never takes.
-        deadline = time.monotonic() + 60
-        while not select.select([self.remote.stdout], [], [], 0.05)[0]:
+        def told():
+            if select.select([self.remote.stdout], [], [], 0.05)[0]:
+                return True
             self._check_session()
-            if time.monotonic() > deadline:
-                raise RuntimeError("mutter's screen cast did not start: " + self.logs())
+            return False
+
+        # The session waits for mutter's names on the bus, which a mutter that ended never takes.
+        wait_until(told, "mutter's screen cast starting", bound=60, every=0, detail=self.logs)
         line = self.remote.stdout.readline()
         if not line.startswith("node "):
             raise RuntimeError("mutter's screen cast did not start: " + self.logs())
@@ -81,21 +86,20 @@ class Mutter:
     def _find_xwayland(self):
         """The X display mutter's Xwayland serves, and the authorisation it wants, as a GNOME
         session hands them to the programs it starts."""
-        deadline = time.monotonic() + 60
-        while True:
+        def answering():
             with open(os.path.join(self.runtime, "mutter.log")) as log:
                 found = re.search(r"Using public X11 display (:\d+)", log.read())
             auth = [name for name in os.listdir(self.runtime)
                     if name.startswith(".mutter-Xwaylandauth.")]
-            if found and auth:
-                self.env.update(DISPLAY=found.group(1),
-                                XAUTHORITY=os.path.join(self.runtime, auth[0]))
-                if subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True,
-                                  timeout=20).returncode == 0:
-                    return
-            if time.monotonic() > deadline:
-                raise RuntimeError("mutter's Xwayland did not start: " + self.logs())
-            time.sleep(0.1)
+            if not (found and auth):
+                return False
+            self.env.update(DISPLAY=found.group(1),
+                            XAUTHORITY=os.path.join(self.runtime, auth[0]))
+            return subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True,
+                                  timeout=20).returncode == 0
+
+        wait_until(answering, "mutter's Xwayland answering", bound=60, every=0.1,
+                   detail=self.logs)
 
     def x_windows(self, name):
         """The windows of Xwayland's tree that name names."""
@@ -129,18 +133,20 @@ class Mutter:
 
     def _wait_for_socket(self, process, path, bound=60):
         """Waits until process takes connections on the Unix socket at path."""
-        deadline = time.monotonic() + bound
-        while True:
+        def connects():
             with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
                 try:
                     probe.connect(path)
-                    return
+                    return True
                 except OSError:
                     pass
-            if process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("%s did not take connections at %s: %s"
-                                   % (process.args[0], path, self.logs()))
-            time.sleep(0.02)
+            if process.poll() is not None:
+                raise RuntimeError("%s ended with %s before taking connections at %s: %s"
+                                   % (process.args[0], process.returncode, path, self.logs()))
+            return False
+
+        wait_until(connects, "%s taking connections at %s" % (process.args[0], path),
+                   bound=bound, every=0.02, detail=self.logs)
 
     def _check_session(self):
         """Fails at once, with the logs, where part of the session has ended: what waits on it
@@ -181,6 +187,12 @@ class Mutter:
         if action != "press":
             self._tell("key %d 0" % code)
 
+    def key_down(self, name):
+        self.key(KEYS[name], "press")
+
+    def key_up(self, name):
+        self.key(KEYS[name], "release")
+
     def move(self, x, y):
         self._tell("move %d %d" % (x, y))
 
@@ -214,11 +226,16 @@ class Mutter:
                      "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!", "filesink",
                      "location=" + path], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                     stderr=log, preexec_fn=lambda: end_with_parent(signal.SIGKILL))
-            deadline = time.monotonic() + 30
+            def ended():
+                if capture.poll() is not None:
+                    return True
+                self._check_session()
+                return False
+
             try:
-                while capture.poll() is None and time.monotonic() < deadline:
-                    self._check_session()
-                    time.sleep(0.01)
+                wait_until(ended, "a frame of mutter's screen cast", bound=30, every=0.01)
+            except TimedOut:
+                pass  # killed, and taken again
             finally:
                 end(capture, signal.SIGKILL)
             if capture.returncode == 0:
@@ -237,15 +254,17 @@ class Mutter:
         return Screen(MONITOR[0], MONITOR[1], [v & 0xFFFFFF for v in values])
 
     def wait_for_screen(self, condition, what, bound=20.0, before=lambda: None):
-        deadline = time.monotonic() + bound
-        while True:
+        last = None
+
+        def met():
+            nonlocal last
             before()
-            screen = self.screen()
-            if condition(screen):
-                return screen
-            if time.monotonic() > deadline:
-                raise AssertionError("%s did not happen; last capture saved at %s"
-                                     % (what, screen.save("failed-" + what.replace(" ", "-"))))
+            last = self.screen()
+            return last if condition(last) else None
+
+        # A capture takes a while of its own: the next follows at once.
+        return wait_until(met, what, bound=bound, every=0, detail=lambda: (
+            "last capture saved at " + last.save("failed-" + what.replace(" ", "-"))))
 
     def wait_for(self, condition, what, bound=20.0):
         """Waits for the game's picture, wherever its window is now, to meet condition."""
@@ -257,6 +276,15 @@ class Mutter:
     @staticmethod
     def _located(screen):
         return screen, find_window(screen)[:2]
+
+    def opening_picture(self):
+        # The first capture that shows the game: a later one may already show a bounce.
+        return self.first_picture
+
+    def end_display(self):
+        self.mutter.send_signal(signal.SIGKILL)
+
+    display_words = "Wayland display zerrit"
 
     def end_game(self):
         end(self.game, signal.SIGTERM)
@@ -297,11 +325,11 @@ def title_bar_drawn(screen, window):
     return y >= 12 and greys(screen, y - 12, x, w) > w * 3 // 4
 
 
-class OnMutter(unittest.TestCase):
-    def test_the_first_frame_on_mutter_is_the_one_on_x11(self):
-        m = Mutter(self)
-        # The first capture that shows the game: a later one may already show a bounce.
-        check_fresh_game(self, m.first_picture, "mutter-first-frame", 320, 320)
+class OnMutter(EveryDisplay, unittest.TestCase):
+    display = "mutter"
+
+    def start(self, seed):
+        return Mutter(self, seed=seed)
 
     def test_libdecor_draws_the_title_bar_and_without_its_plugin_the_game_says_so(self):
         empty = tempfile.mkdtemp(prefix="zerrit-no-plugins-")
@@ -311,9 +339,7 @@ class OnMutter(unittest.TestCase):
                 m = Mutter(self, settings=settings, settled=drawn)
                 if not drawn:
                     # Told once the window is up, and libdecor has given up on drawing.
-                    deadline = time.monotonic() + 20
-                    while not m.stderr() and time.monotonic() < deadline:
-                        time.sleep(0.05)
+                    wait_until(m.stderr, "the game telling of the missing title bar", bound=20)
                 screen = m.screen()
                 window = find_window(screen)
                 x, y, w, _ = window

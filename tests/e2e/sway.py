@@ -11,8 +11,8 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
+from waiting import wait_until
 from xgame import FONT, ZERRIT, Screen, end, end_with_parent, separator_drawn
 
 VIRTUAL_KEYBOARD = os.path.join(os.environ["ZERRIT_BUILD_DIR"], "tests", "virtual_keyboard")
@@ -89,19 +89,24 @@ class Sway:
         with open(self.sway_log, "w") as log:
             self.sway = self.start(["unshare", "--user", "sway", "-c", config], env=env,
                                    stdout=log, stderr=log)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and self.sway.poll() is None:
+
+        def log():
+            with open(self.sway_log) as f:
+                return f.read()
+
+        def answering():
+            if self.sway.poll() is not None:
+                raise RuntimeError("sway ended with %s: %s" % (self.sway.returncode, log()))
             sockets = glob.glob(os.path.join(self.runtime, "wayland-[0-9]*"))
             ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
             displays = [s for s in sockets if not s.endswith(".lock")]
             if displays and ipc:
                 self.display, self.ipc = os.path.basename(displays[0]), ipc[0]
-                if self._swaymsg("-t", "get_outputs").returncode == 0:
-                    return
-            time.sleep(0.05)
-        with open(self.sway_log) as log:
-            raise RuntimeError("sway did not start (status %s): %s"
-                               % (self.sway.poll(), log.read()))
+                return self._swaymsg("-t", "get_outputs").returncode == 0
+            return False
+
+        wait_until(answering, "sway answering on its display and its socket", bound=60,
+                   detail=log)
 
     def start(self, command, **options):
         # Each ends with this test's process, even one killed on a timeout.
@@ -149,6 +154,16 @@ class Sway:
         self.key_down(name)
         self.key_up(name)
 
+    def opening_picture(self):
+        return self.first
+
+    def end_display(self):
+        self.sway.send_signal(signal.SIGKILL)
+
+    @property
+    def display_words(self):
+        return "Wayland display " + self.display
+
     def tree(self):
         return json.loads(self._swaymsg("-t", "get_tree").stdout)
 
@@ -173,28 +188,28 @@ class Sway:
 
     def wait_for(self, condition, what, bound=20.0):
         """Takes pictures until condition(picture) holds, and returns that picture."""
-        deadline = time.monotonic() + bound
-        picture = None
-        taken_count = missed = 0
-        while time.monotonic() < deadline:
+        last, taken_count, missed = None, 0, 0
+
+        def met():
+            nonlocal last, taken_count, missed
             if self.game.poll() is not None:
                 raise AssertionError("the game ended with %s while waiting for %s: %s"
                                      % (self.game.returncode, what, self.stderr()))
             taken = self.picture()
-            if taken is not None:
-                picture = taken
-                taken_count += 1
-                if condition(picture):
-                    return picture
-            else:
+            if taken is None:
                 missed += 1
-            time.sleep(0.02)
-        name = "failed-" + what.replace(" ", "-")
-        path = picture.save(name) if picture else "no picture"
-        raise AssertionError("%s did not happen; last picture saved at %s (%d pictures taken, %d "
-                             "not); the whole output at %s; the windows: %s"
-                             % (what, path, taken_count, missed, self._save_output(name),
-                                self._windows()))
+                return None
+            last, taken_count = taken, taken_count + 1
+            return taken if condition(taken) else None
+
+        def saved():
+            name = "failed-" + what.replace(" ", "-")
+            path = last.save(name) if last else "no picture"
+            return ("last picture saved at %s (%d pictures taken, %d not); the whole output at "
+                    "%s; the windows: %s" % (path, taken_count, missed, self._save_output(name),
+                                             self._windows()))
+
+        return wait_until(met, what, bound=bound, every=0.02, detail=saved)
 
     def _save_output(self, name):
         taken = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True,
@@ -209,12 +224,7 @@ class Sway:
 
     def wait_for_tree(self, condition, what, bound=20.0):
         """Reads the compositor's tree until condition(tree) holds."""
-        deadline = time.monotonic() + bound
-        while time.monotonic() < deadline:
-            if condition(self.tree()):
-                return
-            time.sleep(0.02)
-        raise AssertionError("%s did not happen" % what)
+        wait_until(lambda: condition(self.tree()), what, bound=bound, every=0.02)
 
     def stderr(self):
         with open(self.stderr_path) as f:

@@ -2,10 +2,10 @@
 fullscreen, another window taking the keyboard, the compositor going away; and the focus that
 sway hands round when a keyboard joins or the layout changes, which is no reason to pause."""
 
-import signal
 import unittest
 
-from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from displays import EveryDisplay
+from pictures import FIELD, blue_top, field_differs, letterboxed, paused
 from sway import OTHER_WINDOW, OUTPUT, Sway
 from xgame import WHITE
 
@@ -22,21 +22,11 @@ def unscaled(p):
     return (p.width, p.height) == (1280, 720) and p.count(WHITE, (0, 96, 1280, 2)) == 2560
 
 
-class OnSway(unittest.TestCase):
-    def test_on_sway_the_first_frame_is_the_one_on_x11(self):
-        s = Sway(self)
-        check_fresh_game(self, s.first, "sway-first-frame", 320, 320)
+class OnSway(EveryDisplay, unittest.TestCase):
+    display = "sway"
 
-    def test_on_sway_keys_steer_and_p_pauses(self):
-        s = Sway(self, seed=4)
-        s.key_down("s")
-        s.wait_for(lambda p: (blue_top(p) or 0) > 230, "blue moving down")
-        s.key_up("s")
-        s.key("p")
-        s.wait_for(paused, "the pause")
-        s.key("p")
-        first = s.wait_for(lambda p: not paused(p), "the resume")
-        s.wait_for(lambda p: field_differs(first, p, FIELD), "play going on", bound=5)
+    def start(self, seed):
+        return Sway(self, seed=seed)
 
     def test_on_sway_the_compositors_close_ends_the_game_with_status_0(self):
         s = Sway(self)
@@ -114,14 +104,6 @@ class OnSway(unittest.TestCase):
     def test_on_sway_the_window_carries_the_menu_entrys_id(self):
         s = Sway(self)
         self.assertEqual(s.window_of(s.game)["app_id"], ID)
-
-    def test_on_sway_the_compositor_going_away_ends_the_game_with_one_line(self):
-        s = Sway(self)
-        s.sway.send_signal(signal.SIGKILL)
-        self.assertEqual(s.game.wait(timeout=20), 1)
-        lines = s.stderr().splitlines()
-        self.assertEqual(len(lines), 1, s.stderr())
-        self.assertIn("Wayland display " + s.display, lines[0])
 
 
 if __name__ == "__main__":

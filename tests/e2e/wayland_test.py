@@ -7,10 +7,11 @@ import re
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
-from pictures import FIELD, blue_top, check_fresh_game, field_differs, letterboxed, paused
+from displays import EveryDisplay
+from pictures import check_fresh_game, letterboxed
+from waiting import wait_until
 from xgame import WHITE, ZERRIT, Screen, XGame
 
 OUTPUT = (1600, 1000)
@@ -86,11 +87,16 @@ class Weston:
                        env={"XDG_RUNTIME_DIR": self.runtime}, pointer=(0, 0))
         test.addCleanup(self.stop)
         self.weston = self.x.game
-        deadline = time.monotonic() + 60
-        while not os.path.exists(os.path.join(self.runtime, "zerrit")):
-            if time.monotonic() > deadline or self.weston.poll() is not None:
-                raise RuntimeError("weston did not start: " + self.x.stderr())
-            time.sleep(0.05)
+
+        def listening():
+            if os.path.exists(os.path.join(self.runtime, "zerrit")):
+                return True
+            if self.weston.poll() is not None:
+                raise RuntimeError("weston ended with %s: %s"
+                                   % (self.weston.returncode, self.x.stderr()))
+            return False
+
+        wait_until(listening, "weston listening as zerrit", bound=60, detail=self.x.stderr)
         self.x.window = self._weston_window()
         # weston's keyboard follows its X window's focus: given now, it never moves later,
         # which the game would take for losing the keyboard.
@@ -113,19 +119,29 @@ class Weston:
         self.corner = self.window[:2]
 
     def _weston_window(self):
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            for line in self.x.run("xwininfo", "-root", "-tree").stdout.splitlines():
-                if '"Weston Compositor' in line:
-                    return line.split()[0]
-            time.sleep(0.05)
-        raise RuntimeError("no weston window")
+        return wait_until(lambda: next(
+            (line.split()[0] for line in self.x.run("xwininfo", "-root", "-tree").stdout
+             .splitlines() if '"Weston Compositor' in line), None),
+            "weston's window showing", bound=30)
 
     def picture(self):
         return crop(self.x.capture(), self.corner)
 
+    opening_picture = picture
+
     def wait_for(self, condition, what, bound=20.0):
         return self.x.wait_for(lambda s: condition(crop(s, self.corner)), what, bound=bound)
+
+    def key_down(self, name):
+        self.x.key("keydown", name)
+
+    def key_up(self, name):
+        self.x.key("keyup", name)
+
+    def end_display(self):
+        self.weston.send_signal(signal.SIGKILL)
+
+    display_words = "Wayland display zerrit"
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -156,10 +172,11 @@ def surface_id(argument):
     return int(argument.strip().split("@")[1])
 
 
-class OnWeston(unittest.TestCase):
-    def test_the_first_frame_is_the_one_on_x11(self):
-        w = Weston(self)
-        check_fresh_game(self, w.picture(), "wayland-first-frame", 320, 320)
+class OnWeston(EveryDisplay, unittest.TestCase):
+    display = "weston"
+
+    def start(self, seed):
+        return Weston(self, seed=seed)
 
     def test_a_display_named_by_its_whole_path_needs_no_runtime_folder(self):
         w = Weston(self, display_by_path=True)
@@ -183,17 +200,6 @@ class OnWeston(unittest.TestCase):
                                  "the largest 16:9 window that fits with its %d-row title bar"
                                  % title_bar)
                 w.stop()
-
-    def test_keys_steer_and_p_pauses(self):
-        w = Weston(self, seed=4)
-        w.x.key("keydown", "s")
-        w.wait_for(lambda p: (blue_top(p) or 0) > 230, "blue moving down")
-        w.x.key("keyup", "s")
-        w.x.key("key", "p")
-        w.wait_for(paused, "the pause")
-        w.x.key("key", "p")
-        first = w.wait_for(lambda p: not paused(p), "the resume")
-        w.wait_for(lambda p: field_differs(first, p, FIELD), "play going on", bound=5)
 
     def test_fullscreen_fills_the_output_letterboxed_and_comes_back(self):
         w = Weston(self)
@@ -227,18 +233,19 @@ class OnWeston(unittest.TestCase):
                        if interface == "wl_surface" and request == "commit" and
                        number in pictures)
 
-        # The ball alone moves (no key is pressed), until it is lost a few seconds in.
-        deadline = time.monotonic() + 30
-        while True:
+        def committed():
             sent = requests(w.stderr())
             if any(i == "xdg_wm_base" and r == "get_xdg_surface" for i, _, r, _ in sent):
                 window, parents = surfaces_of(sent)
                 pictures = {s for s, parent in parents.items() if parent == window}
                 if picture_commits(sent, pictures) >= 240:
-                    break
-            self.assertLess(time.monotonic(), deadline, "240 commits of the picture")
+                    return sent, window, pictures
             self.assertIsNone(w.game.poll(), w.stderr()[-2000:])
-            time.sleep(0.1)
+            return None
+
+        # The ball alone moves (no key is pressed), until it is lost a few seconds in.
+        sent, window, pictures = wait_until(committed, "240 commits of the picture", bound=30,
+                                            every=0.1)
         self.assertGreater(len(pictures), 1, "the picture on surfaces of its own over the window's")
 
         # From the 30th commit of the picture to the 240th: play, nothing else.
@@ -271,14 +278,6 @@ class OnWeston(unittest.TestCase):
             self.fail("SIGTERM left the game waiting on its frozen compositor")
         # Held in a frame, or in closing the window, which waits for the compositor.
         self.assertIn(status, (0, 128 + signal.SIGTERM), w.stderr())
-
-    def test_the_compositor_going_away_ends_the_game_with_one_line(self):
-        w = Weston(self)
-        w.weston.send_signal(signal.SIGKILL)
-        self.assertEqual(w.game.wait(timeout=20), 1)
-        lines = w.stderr().splitlines()
-        self.assertEqual(len(lines), 1, w.stderr())
-        self.assertIn("Wayland display zerrit", lines[0])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ import sys
 import tempfile
 import time
 
+from waiting import wait_until
+
 ZERRIT = os.environ["ZERRIT_BINARY"]
 FONT = os.environ["ZERRIT_FONT"]
 SEND_CLOSE = os.environ["ZERRIT_SEND_CLOSE"]
@@ -362,15 +364,18 @@ class XGame:
         with open(log_path, "w") as log:
             manager = self._start(["openbox", "--sm-disable"], env=self.env, stdout=log,
                                   stderr=log)
+        def log():
+            with open(log_path) as f:
+                return f.read()
+
+        def in_charge():
+            if manager.poll() is not None:
+                raise RuntimeError("openbox ended with %s: %s" % (manager.returncode, log()))
+            return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+
         # The manager is in charge once it names its check window on the root. Its first
         # start on a busy machine may spend a while reading fonts.
-        deadline = time.monotonic() + 90
-        while time.monotonic() < deadline and manager.poll() is None:
-            if "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout:
-                return
-            time.sleep(0.05)
-        with open(log_path) as log:
-            raise RuntimeError("openbox did not start (status %s): %s" % (manager.poll(), log.read()))
+        wait_until(in_charge, "openbox taking charge", bound=90, detail=log)
 
     def _start(self, command, descriptors=None, **options):
         # Each ends with this test's process, even one killed on a timeout: the server on
@@ -391,36 +396,27 @@ class XGame:
     def search(self, *criteria, bound=30):
         """The windows xdotool finds by these criteria, once it finds any. xdotool's own
         --sync gives up at a window that goes while it looks, as Wine's may."""
-        deadline = time.monotonic() + bound
-        while True:
-            found = self.run("xdotool", "search", *criteria).stdout.split()
-            if found:
-                return found
-            if time.monotonic() > deadline:
-                raise AssertionError("no window found by %s" % " ".join(criteria))
-            time.sleep(0.05)
+        return wait_until(lambda: self.run("xdotool", "search", *criteria).stdout.split(),
+                          "xdotool finding a window by " + " ".join(criteria), bound=bound)
 
     def run(self, *command, timeout=10):
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
                               timeout=timeout)
 
     def _find_window(self, detached, window_size):
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        def shown():
             if not detached and self.game.poll() is not None:
                 raise RuntimeError("zerrit exited with %s before showing a window: %s"
                                    % (self.game.returncode, self.stderr()))
             tree = self.run("xwininfo", "-root", "-tree").stdout
-            for line in tree.splitlines():
-                if '"Zerrit"' in line:
-                    window = line.split()[0]
-                    if window_size + "+" in line:
-                        self.run("xdotool", "windowfocus", "--sync", window, timeout=5)
-                        self.caption_line = line
-                        return window
-            time.sleep(0.05)
-        raise RuntimeError("no Zerrit window of %s appeared on DISPLAY=%s"
-                           % (window_size, self.display))
+            return next((line for line in tree.splitlines()
+                         if '"Zerrit"' in line and window_size + "+" in line), None)
+
+        self.caption_line = wait_until(shown, "a Zerrit window of %s showing on DISPLAY=%s"
+                                       % (window_size, self.display), bound=20)
+        window = self.caption_line.split()[0]
+        self.run("xdotool", "windowfocus", "--sync", window, timeout=5)
+        return window
 
     def size(self):
         info = self.run("xwininfo", "-id", self.window).stdout
@@ -436,25 +432,46 @@ class XGame:
     def wait_for(self, condition, what, bound=20.0, give_up=None):
         """Captures until condition(screen) holds, and returns that screen; fails when the
         bound runs out or give_up(screen) holds."""
-        deadline = time.monotonic() + bound
-        screen = None
-        while time.monotonic() < deadline:
+        last = []
+
+        def saved():
+            return ("last capture saved at " + last[0].save("failed-" + what.replace(" ", "-"))
+                    if last else "no capture")
+
+        def met():
             try:
                 screen = self.capture()
             except subprocess.CalledProcessError:
-                # Not viewable yet: a window manager maps a new window once it has framed it.
-                time.sleep(0.02)
-                continue
+                return None  # not viewable yet: a window manager maps a window it has framed
+            last[:] = [screen]
             if condition(screen):
                 return screen
             if give_up and give_up(screen):
-                break
-            time.sleep(0.02)
-        path = screen.save("failed-" + what.replace(" ", "-")) if screen else "no capture"
-        raise AssertionError("%s did not happen; last capture saved at %s" % (what, path))
+                raise AssertionError("%s did not happen, and no longer can; %s" % (what, saved()))
+            return None
+
+        return wait_until(met, what, bound=bound, every=0.02, detail=saved)
 
     def key(self, action, name):
         self.run("xdotool", action, name, timeout=5)
+
+    def key_down(self, name):
+        self.key("keydown", name)
+
+    def key_up(self, name):
+        self.key("keyup", name)
+
+    def opening_picture(self):
+        return self.capture()
+
+    def end_display(self):
+        """The X server shut down, as it removes its lock and socket."""
+        self.xvfb.send_signal(signal.SIGTERM)
+
+    @property
+    def display_words(self):
+        # Xlib's own line: it ends the program itself when its connection breaks.
+        return "X connection to %s broken" % self.display
 
     def close_request(self):
         subprocess.run([SEND_CLOSE, self.window], env=self.env, check=True, timeout=5)
