@@ -179,7 +179,6 @@ class ClosedStandardOutput(unittest.TestCase):
         self.assertEqual(x.game.wait(timeout=20), 1)
         with open(os.path.join(x.folder, "writes.log")) as log:
             writes = [line for line in log if " write(" in line]
-        # strace shows a write's first 32 bytes.
         error = [line for line in writes if "zerrit: no font file" in line]
         self.assertEqual(len(error), 1, "".join(writes))
         self.assertIn("write(2</dev/null>", error[0])
