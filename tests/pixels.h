@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "sprite.h"
@@ -24,6 +26,22 @@ inline constexpr Rgb kBluePixel{0, 0, 255};
 
 // Where the band says "Sound off" while muted: right of the frame rate, above the other labels.
 inline constexpr SDL_Rect kSoundOffArea{90, 0, 100, 25};
+
+// One number for a whole picture, as a picture's fingerprint.
+inline std::uint64_t picture_hash(const SDL_Surface* surface) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+    for (std::size_t at = 0; at + 8 <= row_bytes; at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, row + at, 8);
+      hash = (hash ^ word) * 0x100000001b3;
+    }
+  }
+  return hash;
+}
 
 inline Rgb pixel_at(SDL_Surface* surface, int x, int y) {
   SDL_LockSurface(surface);

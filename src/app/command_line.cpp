@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+
+#include "replay_files.h"
 
 namespace zerrit {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: zerrit [-h | --help | --version]
+       zerrit [--record FILE | --replay FILE | --verify FILE]
 
 Zerrit is a two-paddle ball game for two players sharing one keyboard (or two game
 controllers) and one score: every return by either paddle scores for both. The ball
@@ -50,8 +54,13 @@ Environment:
   SDL_GAMECONTROLLERCONFIG adds game controller mappings
 
 Options:
-  -h, --help   show this and exit
-  --version    show the version and exit
+  -h, --help       show this and exit
+  --version        show the version and exit
+  --record FILE    play as usual and record the game in FILE as it goes
+  --replay FILE    show the game recorded in FILE, then exit; P pauses it, the keys
+                   steer nothing
+  --verify FILE    play the recorded game through without a window, check it, print
+                   one line of what it holds and exit: 0 when it plays as recorded
 )";
 
 bool is_help(const char* argument) {
@@ -68,15 +77,34 @@ int answer(const char* what, const char* text) {
 
 }  // namespace
 
-std::optional<int> handle_command_line(int argc, char** argv) {
+std::optional<int> handle_command_line(int argc, char** argv, PlayRequest& request) {
   if (argc < 2) return std::nullopt;
   if (argc == 2 && is_help(argv[1])) return answer("help", kUsage);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     return answer("version", "zerrit " ZERRIT_VERSION "\n");
   }
+  const bool takes_file = std::strcmp(argv[1], "--record") == 0 ||
+                          std::strcmp(argv[1], "--replay") == 0 ||
+                          std::strcmp(argv[1], "--verify") == 0;
+  if (takes_file && argc == 3) {
+    if (std::strcmp(argv[1], "--verify") == 0) {
+      const int status = verify_replay(argv[2], std::cout, std::cerr);
+      std::cout.flush();
+      return status;
+    }
+    (std::strcmp(argv[1], "--record") == 0 ? request.record : request.replay) = argv[2];
+    return std::nullopt;
+  }
+  if (takes_file && argc == 2) {
+    std::fprintf(stderr,
+                 "zerrit: unexpected argument '%s' with no file after it\n"
+                 "Try 'zerrit --help' for more.\n",
+                 argv[1]);
+    return 2;
+  }
   // The first argument that is not an option of its own, or the one too many.
-  const char* unknown = argv[2 < argc ? 2 : 1];
-  for (int at = 1; at < argc; ++at) {
+  const char* unknown = argv[takes_file ? 3 : 2 < argc ? 2 : 1];
+  for (int at = 1; at < argc && !takes_file; ++at) {
     if (!is_help(argv[at]) && std::strcmp(argv[at], "--version") != 0) {
       unknown = argv[at];
       break;

@@ -118,7 +118,8 @@ SdlSession::~SdlSession() {
 }
 
 Game::Game(const GameOptions& options)
-    : window(open_window()),
+    : replay_(options.replay ? std::make_unique<ReplayPlayer>(options.replay) : nullptr),
+      window(open_window()),
       presenter(window.get(), options.update_window, options.road),
       clock(platform::clock_cap(options.frame_cap),
             options.now ? options.now : FrameClock::Now(platform::clock_now), options.sleep),
@@ -129,6 +130,11 @@ Game::Game(const GameOptions& options)
       out_(options.out ? *options.out : standard_output_stream_),
       wait_event_(options.wait_event ? options.wait_event : WaitEvent(SDL_WaitEventTimeout)),
       sound(options.sound, options.audio) {
+  if (replay_) {
+    state = GameState{replay_->seed()};
+  } else if (options.record) {
+    recorder_ = std::make_unique<ReplayRecorder>(options.record, options.seed);
+  }
   SDL_ShowWindow(window.get());
   fit_to_screen(window.get(), presenter.own_title_bar_height());
   if (presenter.lacks_decorations()) {
@@ -159,6 +165,7 @@ void Game::sleep_while_paused() {
     while (SDL_PollEvent(&event)) handle(event);
     stepped = std::exchange(commands_, {});
     events = step(state, stepped);  // paused: only what the inputs ask
+    if (recorder_) recorder_->frame(stepped, state);
   }
   if (presenter.needs_whole_present()) presenter.present({});
   // Resumed, or M pressed: frames go on (for M, one frame that tells it in the band).
@@ -169,7 +176,8 @@ void Game::sleep_while_paused() {
 }
 
 void Game::run_frame() {
-  if (state.paused && shown_paused && clock.capped()) {
+  // A replay plays on through the recorded pause, as its frames were played.
+  if (state.paused && shown_paused && clock.capped() && !replay_) {
     sleep_while_paused();
     return;
   }
@@ -189,8 +197,14 @@ void Game::run_frame() {
   if (state.paused) hud.draw_pause_banner(canvas);
   SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
-  stepped = std::exchange(commands_, {});
-  events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
+  if (const std::optional<FrameCommands> commands = commands_to_step()) {
+    stepped = *commands;
+    events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
+    if (replay_) replay_->check(state);
+    if (recorder_) recorder_->frame(stepped, state);
+  } else {
+    events = {};  // the replay's playback paused, or over
+  }
   write_lines(events, out_);
   standard_output_.write_pending();    // this frame's line, and what the output could not take
   sound.play(events);                  // this frame's sounds start with this frame
@@ -203,6 +217,33 @@ void Game::run_frame() {
   clock.tick(presenter.presented_at());  // 12
   // A paused picture the road had nowhere to draw yet is not shown: frames go on until it is.
   shown_paused = state.paused && !events.paused && !presenter.frame_owed();
+}
+
+std::optional<FrameCommands> Game::commands_to_step() {
+  const FrameCommands heard = std::exchange(commands_, {});
+  if (!replay_) return heard;
+  // The keys steer nothing in a replay: P pauses its playback, and the close ends it.
+  for (const PlayInput& input : heard) {
+    if (input.ask == PlayInput::Ask::pause_key) replay_paused_ = !replay_paused_;
+    if (input.ask == PlayInput::Ask::quit) state.running = false;
+  }
+  FrameCommands recorded;
+  if (!state.running || replay_paused_) return std::nullopt;
+  if (!replay_->next(recorded)) {
+    state.running = false;
+    return std::nullopt;
+  }
+  return recorded;
+}
+
+void Game::finish() {
+  if (recorder_) recorder_->finish(state);
+  if (replay_) {
+    if (const std::string ending = replay_->ending(); !ending.empty()) {
+      out_ << ending << '\n';
+      standard_output_.write_pending();
+    }
+  }
 }
 
 void Game::handle(const SDL_Event& event) {
@@ -236,6 +277,7 @@ int run_game(const GameOptions& options, std::ostream& errors) {
       return playing->running();
     });
     platform::play_has_ended();
+    game->finish();
     // SDL tells a display that went away as a close request.
     if (const std::string lost = game->presenter.lost_connection(); !lost.empty()) {
       throw PlatformError(lost);
@@ -247,7 +289,7 @@ int run_game(const GameOptions& options, std::ostream& errors) {
   return 0;
 }
 
-int run_game() {
+int run_game(const PlayRequest& request) {
   PlayerLines lines;
   std::ostream errors(&lines);
   std::optional<unsigned> seed;
@@ -257,7 +299,10 @@ int run_game() {
     errors << "zerrit: " << error.what() << '\n';
     return 1;
   }
-  return run_game({.seed = seed ? *seed : std::random_device{}()}, errors);
+  return run_game({.seed = seed ? *seed : std::random_device{}(),
+                   .record = request.record,
+                   .replay = request.replay},
+                  errors);
 }
 
 }  // namespace zerrit

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "changed_regions.h"
+#include "command_line.h"
 #include "frame_clock.h"
 #include "frame_commands.h"
 #include "frame_events.h"
@@ -16,6 +17,7 @@
 #include "line_output.h"
 #include "platform.h"
 #include "presenter.h"
+#include "replay_files.h"
 #include "sdl_handles.h"
 #include "sound.h"
 #include "sprite.h"
@@ -54,14 +56,21 @@ struct GameOptions {
   OpenRoad road = nullptr;               // the first of the system's roads that opens when null
   bool sound = true;                     // false: silent, no audio device opened
   AudioDevice audio = kSdlAudio;         // how the sound opens and closes its device
+  const char* record = nullptr;          // the file the game is recorded in, if any
+  const char* replay = nullptr;          // the replay shown instead of play, if any
 };
 
 class Game {
+  // First: a replay that cannot be played is told before any window opens.
+  std::unique_ptr<ReplayPlayer> replay_;
+
  public:
   explicit Game(const GameOptions& options);
 
   // One pass of the frame loop, all twelve stages.
   void run_frame();
+  // After the last frame: the recording's end is written; a replay that ended early says so.
+  void finish();
   bool running() const { return state.running; }
   // The 1280 × 720 picture every frame is drawn on.
   SDL_Surface* screen() const { return presenter.picture(); }
@@ -94,6 +103,11 @@ class Game {
   std::ostream& out_;
   WaitEvent wait_event_;
   FrameCommands commands_;  // what this frame's events asked of the play so far
+  // The play's commands for this frame: the players', or the replay's, whose playback P
+  // pauses and the close ends.
+  std::optional<FrameCommands> commands_to_step();
+  bool replay_paused_ = false;
+  std::unique_ptr<ReplayRecorder> recorder_;
 
  public:
   // Last, so that nothing after it can fail while its device opens in the background.
@@ -103,7 +117,8 @@ class Game {
 // The whole program: start-up, the frame loop until a close request, shutdown. Returns the
 // process's exit status; a failure is told on errors in one line.
 int run_game(const GameOptions& options, std::ostream& errors);
-// The same with the seed the environment asks for, or a random one.
-int run_game();
+// The same with the seed the environment asks for, or a random one, recording or replaying
+// where the command line asks.
+int run_game(const PlayRequest& request);
 
 }  // namespace zerrit

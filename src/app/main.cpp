@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
   zerrit::platform::prepare_process();
-  if (const auto status = zerrit::handle_command_line(argc, argv)) return *status;
-  return zerrit::run_game();
+  zerrit::PlayRequest request;
+  if (const auto status = zerrit::handle_command_line(argc, argv, request)) return *status;
+  return zerrit::run_game(request);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,13 @@ void start_video();
 // Opens the font file for reading without ever blocking; anything but a regular file under
 // that name is refused. `shown_as` names the file in the error.
 SDL_RWops* open_font_file(const char* path, const std::string& shown_as);
+
+// Opens a file for reading as open_font_file does, for a replay: null, with why in `why`,
+// where there is none or it is anything but a regular file.
+std::FILE* open_regular_file(const char* path, std::string& why);
+// Creates the file, or empties it, for writing a replay: null, with why in `why`, where it
+// cannot be written.
+std::FILE* create_file(const char* path, std::string& why);
 
 // Sleeps until the steady clock reaches deadline, however often the sleep is interrupted.
 void sleep_until(std::chrono::steady_clock::time_point deadline);

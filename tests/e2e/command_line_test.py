@@ -39,6 +39,10 @@ CASES = [
     (["play"], 2, "", 2),
     (["--help", "--version"], 2, "", 2),
     (["--version", "extra"], 2, "", 2),
+    # A replay's option without its file, or with one too many.
+    (["--record"], 2, "", 2),
+    (["--verify"], 2, "", 2),
+    (["--replay", "game.zrp", "extra"], 2, "", 2),
 ]
 
 

@@ -129,6 +129,32 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
   return stream;
 }
 
+std::FILE* open_regular_file(const char* path, std::string& why) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat about {};
+  if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+    close(fd);
+    why = "not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    why = std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
+
+std::FILE* create_file(const char* path, std::string& why) {
+  std::FILE* file = std::fopen(path, "wbe");
+  if (!file) why = std::strerror(errno);
+  return file;
+}
+
 void sleep_until(std::chrono::steady_clock::time_point deadline) {
   // steady_clock is CLOCK_MONOTONIC; an absolute wait is immune to how long the call takes.
   const auto since_epoch = deadline.time_since_epoch();

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +107,27 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
 
 // The browser never lets a page sleep: the display's frames pace it, and the clock only
 // measures (see clock_cap).
+std::FILE* open_regular_file(const char* path, std::string& why) {
+  struct stat about {};
+  if (stat(path, &about) != 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  if (!S_ISREG(about.st_mode)) {
+    why = "not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) why = std::strerror(errno);
+  return file;
+}
+
+std::FILE* create_file(const char* path, std::string& why) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) why = std::strerror(errno);
+  return file;
+}
+
 void sleep_until(std::chrono::steady_clock::time_point) {}
 
 void run_frames(int frames_per_second, const std::function<bool()>& frame) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,27 @@ SDL_RWops* open_font_file(const char* path, const std::string& shown_as) {
   SDL_RWops* stream = SDL_RWFromFile(found.c_str(), "rb");  // SDL takes UTF-8 paths
   if (!stream) fail("opening the font file " + shown_as, SDL_GetError());
   return stream;
+}
+
+std::FILE* open_regular_file(const char* path, std::string& why) {
+  struct _stat64 about {};
+  if (_wstat64(wide(path).c_str(), &about) != 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  if (!(about.st_mode & _S_IFREG)) {
+    why = "not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = _wfopen(wide(path).c_str(), L"rb");
+  if (!file) why = std::strerror(errno);
+  return file;
+}
+
+std::FILE* create_file(const char* path, std::string& why) {
+  std::FILE* file = _wfopen(wide(path).c_str(), L"wb");
+  if (!file) why = std::strerror(errno);
+  return file;
 }
 
 void sleep_until(std::chrono::steady_clock::time_point deadline) {

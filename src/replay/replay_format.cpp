@@ -1,0 +1,268 @@
+#include "replay_format.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "frame_step.h"
+
+namespace zerrit {
+namespace {
+
+constexpr std::uint8_t kRunTag = 'C', kChecksumTag = 'S', kEndTag = 'E';
+constexpr std::size_t kMostVarintBytes = 10;
+
+// The bytes ended inside an entry: what came before still counts.
+struct CutShort {};
+
+}  // namespace
+
+void ReplayEncoder::put_varint(std::uint64_t value) {
+  do {
+    const auto low = static_cast<std::uint8_t>(value & 0x7f);
+    value >>= 7;
+    put(value ? low | 0x80 : low);
+  } while (value);
+}
+
+ReplayEncoder::Bytes ReplayEncoder::taken() {
+  const Bytes bytes{out_.data(), used_};
+  used_ = 0;
+  return bytes;
+}
+
+ReplayEncoder::Bytes ReplayEncoder::header(const ReplayHeader& header) {
+  for (const char c : kReplayMagic) put(static_cast<std::uint8_t>(c));
+  put(kReplayFormat);
+  put(kRulesVersion);
+  const std::size_t length = std::min(header.game_version.size(), kMostVersionLength);
+  put(static_cast<std::uint8_t>(length));
+  for (std::size_t i = 0; i < length; ++i) put(static_cast<std::uint8_t>(header.game_version[i]));
+  for (int byte = 0; byte < 4; ++byte) put(static_cast<std::uint8_t>(header.seed >> (8 * byte)));
+  return taken();
+}
+
+void ReplayEncoder::put_run() {
+  if (run_frames_ == 0) return;
+  put(kRunTag);
+  put_varint(static_cast<std::uint64_t>(run_frames_));
+  put(static_cast<std::uint8_t>(run_commands_.count));
+  for (const PlayInput& input : run_commands_) {
+    put(static_cast<std::uint8_t>(input.ask));
+    put(static_cast<std::uint8_t>(static_cast<int>(input.side) * 2 +
+                                  static_cast<int>(input.direction)));
+    put_varint(static_cast<std::uint32_t>(input.by));
+  }
+  run_frames_ = 0;
+}
+
+void ReplayEncoder::put_checksum(const GameState& after) {
+  put(kChecksumTag);
+  put_varint(static_cast<std::uint64_t>(frames_));
+  const std::uint64_t sum = checksum(after);
+  for (int byte = 0; byte < 8; ++byte) put(static_cast<std::uint8_t>(sum >> (8 * byte)));
+}
+
+ReplayEncoder::Bytes ReplayEncoder::frame(const FrameCommands& commands, const GameState& after) {
+  ++frames_;
+  if (run_frames_ > 0 && commands == run_commands_) {
+    ++run_frames_;
+  } else {
+    put_run();
+    run_commands_ = commands;
+    run_frames_ = 1;
+  }
+  if (frames_ % kChecksumEvery == 0) {
+    put_run();
+    put_checksum(after);
+  }
+  return taken();
+}
+
+ReplayEncoder::Bytes ReplayEncoder::end(const GameState& after) {
+  const bool checksum_due = run_frames_ > 0 || frames_ == 0;
+  put_run();
+  if (checksum_due) put_checksum(after);
+  put(kEndTag);
+  return taken();
+}
+
+ReplayReader::ReplayReader(ByteSource& source) : source_(source) {
+  try {
+    for (const char c : kReplayMagic) {
+      if (need_byte() != static_cast<std::uint8_t>(c)) {
+        throw ReplayError{"not a Zerrit replay"};
+      }
+    }
+    const std::uint8_t format = need_byte();
+    if (format != kReplayFormat) {
+      throw ReplayError{format > kReplayFormat
+                            ? "a replay of format " + std::to_string(format) +
+                                  ", newer than this game reads (" + std::to_string(kReplayFormat) +
+                                  ")"
+                            : "a replay of an unknown format " + std::to_string(format)};
+    }
+    const std::uint8_t rules = need_byte();
+    const std::uint8_t length = need_byte();
+    if (length > kMostVersionLength) {
+      throw ReplayError{"its header claims a version of " + std::to_string(length) +
+                        " bytes, more than any game's"};
+    }
+    for (std::uint8_t i = 0; i < length; ++i) {
+      header_.game_version += static_cast<char>(need_byte());
+    }
+    if (rules != kRulesVersion) {
+      throw ReplayError{"recorded by zerrit " + header_.game_version +
+                        ", whose rules differ from this version's"};
+    }
+    for (int byte = 0; byte < 4; ++byte) {
+      header_.seed |= static_cast<std::uint32_t>(need_byte()) << (8 * byte);
+    }
+  } catch (const CutShort&) {
+    if (offset_ == 0) throw ReplayError{"empty, not a replay"};
+    ended_ = true;  // cut inside the header: nothing of the game was kept
+  }
+}
+
+std::optional<std::uint8_t> ReplayReader::byte() {
+  if (at_ == filled_) {
+    filled_ = source_.read(buffer_.data(), buffer_.size());
+    at_ = 0;
+    if (filled_ == 0) return std::nullopt;
+  }
+  ++offset_;
+  return buffer_[at_++];
+}
+
+std::uint8_t ReplayReader::need_byte() {
+  const std::optional<std::uint8_t> got = byte();
+  if (!got) throw CutShort{};
+  return *got;
+}
+
+std::uint64_t ReplayReader::need_varint() {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < kMostVarintBytes; ++i) {
+    const std::uint8_t got = need_byte();
+    value |= static_cast<std::uint64_t>(got & 0x7f) << (7 * i);
+    if (!(got & 0x80)) return value;
+  }
+  damaged("a number longer than any");
+}
+
+void ReplayReader::damaged(const char* what) const {
+  throw ReplayError{"damaged at byte " + std::to_string(offset_) + ": " + what};
+}
+
+ReplayReader::Entry ReplayReader::next() {
+  Entry entry{};
+  if (run_left_ > 0) {
+    --run_left_;
+    ++frames_;
+    entry.kind = Entry::Kind::frame;
+    entry.commands = run_commands_;
+    return entry;
+  }
+  if (ended_) {
+    entry.kind = Entry::Kind::cut;
+    return entry;
+  }
+  try {
+    const std::optional<std::uint8_t> tag = byte();
+    if (!tag) throw CutShort{};
+    const long long next_checksum = (frames_ / kChecksumEvery + 1) * kChecksumEvery;
+    switch (*tag) {
+      case kRunTag: {
+        if (frames_ > 0 && frames_ % kChecksumEvery == 0 && last_checksum_ != frames_) {
+          damaged("no checksum after a whole second");
+        }
+        const std::uint64_t frames = need_varint();
+        if (frames == 0 || frames > static_cast<std::uint64_t>(next_checksum - frames_)) {
+          damaged("a run of frames past the next second's checksum");
+        }
+        FrameCommands commands;
+        const std::uint8_t count = need_byte();
+        if (count > FrameCommands::kMostInputs) damaged("more inputs than a frame holds");
+        for (std::uint8_t i = 0; i < count; ++i) {
+          const std::uint8_t ask = need_byte();
+          const std::uint8_t side_and_direction = need_byte();
+          const std::uint64_t by = need_varint();
+          if (ask > static_cast<std::uint8_t>(PlayInput::Ask::quit) || side_and_direction > 3 ||
+              by > static_cast<std::uint64_t>(INT_MAX)) {
+            damaged("an input no game makes");
+          }
+          commands.add({.ask = static_cast<PlayInput::Ask>(ask),
+                        .side = static_cast<Side>(side_and_direction / 2),
+                        .direction = static_cast<Direction>(side_and_direction % 2),
+                        .by = static_cast<InputSource>(by)});
+        }
+        run_commands_ = commands;
+        run_left_ = static_cast<long long>(frames);
+        return next();
+      }
+      case kChecksumTag: {
+        const std::uint64_t frame = need_varint();
+        if (frame != static_cast<std::uint64_t>(frames_)) damaged("a checksum out of its place");
+        entry.kind = Entry::Kind::checksum;
+        entry.frame = frames_;
+        last_checksum_ = frames_;
+        for (int byte = 0; byte < 8; ++byte) {
+          entry.checksum |= static_cast<std::uint64_t>(need_byte()) << (8 * byte);
+        }
+        return entry;
+      }
+      case kEndTag:
+        if (last_checksum_ != frames_) damaged("an end without the last frame's checksum");
+        ended_ = true;
+        if (byte()) damaged("bytes past the game's end");
+        entry.kind = Entry::Kind::end;
+        return entry;
+      default:
+        damaged("not an entry of a replay");
+    }
+  } catch (const CutShort&) {
+    ended_ = true;
+    entry.kind = Entry::Kind::cut;
+    return entry;
+  }
+}
+
+ReplayCheck check_replay(ReplayReader& reader) {
+  ReplayCheck check;
+  GameState state{reader.header().seed};
+  GameState verified = state;
+  long long frames = 0;
+  int games_since = 0;
+  check.checksum = checksum(verified);
+  for (;;) {
+    const ReplayReader::Entry entry = reader.next();
+    switch (entry.kind) {
+      case ReplayReader::Entry::Kind::frame: {
+        const bool was_lost = state.lost;
+        step(state, entry.commands);
+        ++frames;
+        games_since += was_lost && !state.lost;
+        break;
+      }
+      case ReplayReader::Entry::Kind::checksum:
+        if (checksum(state) != entry.checksum) {
+          check.differs_by = entry.frame;
+          return check;
+        }
+        verified = state;
+        check.frames = frames;
+        check.games += games_since;
+        games_since = 0;
+        check.checksum = checksum(verified);
+        check.best_score = std::max(verified.highscore, verified.score);
+        break;
+      case ReplayReader::Entry::Kind::end:
+        check.whole = true;
+        return check;
+      case ReplayReader::Entry::Kind::cut:
+        return check;
+    }
+  }
+}
+
+}  // namespace zerrit
