@@ -1,8 +1,10 @@
 // Prints the browser build's sizes and what it costs to play in Debian's chromium, beside an
-// empty page that only asks for animation frames: figures to read, never a pass or a fail.
+// empty page that only asks for animation frames, a page that moves a square, and the game
+// without Web Audio, where it plays silently: figures to read, never a pass or a fail.
 //   node bench/web_bench.mjs <the build's folder> [seconds] [runs]
-// The CPU figures are medians of the runs, the empty page and the game taking turns, so that
-// a machine that gets busier weighs on both.
+// The CPU figures are medians of the runs, the pages taking turns, so that a machine that gets
+// busier weighs on all.
+import {execFileSync} from 'node:child_process';
 import {readdirSync, readFileSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
@@ -60,13 +62,30 @@ const server = createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const address = `http://127.0.0.1:${server.address().port}/`;
 
-// The CPU time of each of the browser's processes over the run, by their kind, in % of a core.
-async function cost(page, keys) {
+// The CPU time of each of the browser's processes over the run, by their kind, and of the
+// pages' main threads (Linux's own count of each thread), in % of a core. `scripts` run in the
+// page before its own.
+const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}));
+const mainThreadTicks = (processes) => processes.filter((p) => p.type === 'renderer')
+    .reduce((sum, {id}) => {
+      try {
+        const stat = readFileSync(`/proc/${id}/task/${id}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        return sum + Number(fields[11]) + Number(fields[12]);  // utime, stime
+      } catch {
+        return sum;  // ended since
+      }
+    }, 0);
+async function cost(page, keys, scripts = []) {
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const tab = await browser.newPage({viewport: {width: 1280, height: 720}});
+  for (const script of scripts) await tab.addInitScript(script);
   await tab.goto(address + page);
   const cdp = await browser.newBrowserCDPSession();
-  const sample = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo;
+  const sample = async () => {
+    const processes = (await cdp.send('SystemInfo.getProcessInfo')).processInfo;
+    return {processes, main: mainThreadTicks(processes)};
+  };
   await tab.waitForTimeout(1000);
   if (keys) await tab.keyboard.down('s');
   const before = await sample();
@@ -75,36 +94,57 @@ async function cost(page, keys) {
   const after = await sample();
   const elapsed = (Date.now() - started) / 1000;
   const byType = {};
-  for (const process of after) {
-    const was = before.find((p) => p.id === process.id);
+  for (const process of after.processes) {
+    const was = before.processes.find((p) => p.id === process.id);
     byType[process.type] = (byType[process.type] || 0) + process.cpuTime - (was ? was.cpuTime : 0);
   }
   await browser.close();
   const percent = (type) => (100 * (byType[type] || 0)) / elapsed;
-  return {page: percent('renderer'), gpu: percent('GPU'), browser: percent('browser'),
-          both: percent('renderer') + percent('GPU')};
+  const audio = percent('audio.mojom.AudioService');
+  return {page: percent('renderer'), gpu: percent('GPU'), audio, browser: percent('browser'),
+          main: (100 * (after.main - before.main)) / TICKS / elapsed,
+          both: percent('renderer') + percent('GPU'),
+          heard: percent('renderer') + percent('GPU') + audio};
 }
 
-const empties = [], movings = [], games = [];
+// The game without its sound: a browser without Web Audio, where it plays silently.
+const withoutWebAudio = () => {
+  delete window.AudioContext;
+  delete window.webkitAudioContext;
+};
+const pages = {
+  'web empty page': ['empty.html', false],
+  'web moving square page': ['moving.html', false],
+  'web playing': ['index.html?seed=4', true],
+  'web playing without Web Audio': ['index.html?seed=4', true, [withoutWebAudio]],
+};
+const costs = Object.fromEntries(Object.keys(pages).map((name) => [name, []]));
 for (let run = 0; run < runs; ++run) {
-  empties.push(await cost('empty.html', false));
-  movings.push(await cost('moving.html', false));
-  games.push(await cost('index.html?seed=4', true));
+  for (const [name, [page, keys, scripts]] of Object.entries(pages)) {
+    costs[name].push(await cost(page, keys, scripts));
+  }
 }
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const half = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
 };
-const medians = (costs) => Object.fromEntries(
-    ['page', 'gpu', 'browser', 'both'].map((kind) => [kind, median(costs.map((c) => c[kind]))]));
-const [empty, moving, game] = [medians(empties), medians(movings), medians(games)];
-const line = (name, c) => `${name}: page ${c.page.toFixed(1)} %, GPU process ${c.gpu.toFixed(1)} %, ` +
-                          `browser ${c.browser.toFixed(1)} % of a core`;
-console.log(line('web empty page', empty));
-console.log(line('web moving square page', moving));
-console.log(line('web playing', game));
-const ratio = (c) => `${(c.both / empty.both).toFixed(2)} (medians of ${runs} runs of ${seconds} s)`;
-console.log(`web cost ratio moving square/empty page and GPU process: ${ratio(moving)}`);
-console.log(`web cost ratio game/empty page and GPU process: ${ratio(game)}`);
+const kinds = ['page', 'gpu', 'audio', 'browser', 'main', 'both', 'heard'];
+const medians = Object.fromEntries(Object.entries(costs).map(([name, all]) => [name,
+    Object.fromEntries(kinds.map((kind) => [kind, median(all.map((c) => c[kind]))]))]));
+for (const [name, c] of Object.entries(medians)) {
+  console.log(`${name}: page ${c.page.toFixed(1)} % (its main thread ${c.main.toFixed(1)} %), ` +
+              `GPU process ${c.gpu.toFixed(1)} %, audio service ${c.audio.toFixed(1)} %, ` +
+              `browser ${c.browser.toFixed(1)} % of a core`);
+}
+const empty = medians['web empty page'], moving = medians['web moving square page'];
+const game = medians['web playing'];
+const of = `(medians of ${runs} runs of ${seconds} s)`;
+const ratio = (c, kind, to) => `${(c[kind] / to[kind]).toFixed(2)} ${of}`;
+console.log(`web cost ratio moving square/empty page and GPU process: ${ratio(moving, 'both', empty)}`);
+console.log(`web cost ratio game/empty page and GPU process: ${ratio(game, 'both', empty)}`);
+console.log(`web cost ratio game/moving square page + GPU + audio: ${ratio(game, 'heard', moving)}`);
+const silent = medians['web playing without Web Audio'];
+console.log(`web sound cost page + GPU + audio: ${(game.heard - silent.heard).toFixed(1)} % of a ` +
+            `core, its main thread ${(game.main - silent.main).toFixed(1)} % ${of}`);
 server.close();

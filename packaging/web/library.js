@@ -1,5 +1,5 @@
-// The page's side of the game's calls: the canvas the picture goes on, and the line shown over
-// it when the game has something to tell.
+// The page's side of the game's calls: the canvas the picture goes on, the line shown over
+// it when the game has something to tell, and the game's sound.
 mergeInto(LibraryManager.library, {
   // What the frames of one display frame changed is kept until it ends and then put on the
   // canvas once: two steps at 60 Hz would put the same pixels twice, and only the last shows.
@@ -67,6 +67,93 @@ mergeInto(LibraryManager.library, {
   zerrit_end_display_frame__deps: ['$zerritShowRegions'],
   zerrit_end_display_frame: function () {
     zerritShowRegions();
+  },
+  // The game's sound, which Web Audio mixes and plays on the browser's audio thread: each tone
+  // the game made (src/sound.cpp) is a buffer, each start a source of it, this loud in each
+  // ear. What one task of the page (a display frame's frames) asked is done at its end, in
+  // order: a tone silenced by the frame that started it is never heard, as on the desktop.
+  $zerritTones: {
+    context: null,
+    ears: null,  // the two channels every tone goes to
+    buffers: [],
+    asked: [],  // [tone, left, right] to start, null to silence all
+    playing: [],  // sources that may still sound
+  },
+  $zerritTonesPlay__deps: ['$zerritTones'],
+  $zerritTonesPlay: function () {
+    var tones = zerritTones, context = tones.context;
+    var asked = tones.asked;
+    tones.asked = [];
+    var from = asked.lastIndexOf(null) + 1;
+    if (from > 0) {
+      tones.playing.forEach(function (source) { source.stop(); });
+      tones.playing = [];
+    }
+    asked.slice(from).forEach(function (tone) {
+      var source = context.createBufferSource();
+      source.buffer = tones.buffers[tone[0]];
+      [tone[1], tone[2]].forEach(function (level, ear) {
+        var gain = context.createGain();
+        gain.gain.value = level;
+        source.connect(gain);
+        gain.connect(tones.ears, 0, ear);
+      });
+      source.onended = function () {
+        var at = tones.playing.indexOf(source);
+        if (at >= 0) tones.playing.splice(at, 1);
+      };
+      source.start();
+      tones.playing.push(source);
+    });
+  },
+  $zerritTonesAsk__deps: ['$zerritTones', '$zerritTonesPlay'],
+  $zerritTonesAsk: function (what) {
+    if (zerritTones.asked.length === 0) queueMicrotask(zerritTonesPlay);
+    zerritTones.asked.push(what);
+  },
+  zerrit_tones_open__deps: ['$zerritTones'],
+  zerrit_tones_open: function () {
+    var tones = zerritTones;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    // Browsers let a page play sound from a key press, a click or a touch: it starts at the
+    // first that the browser counts, and goes on at the next if the browser held it.
+    var events = ['keydown', 'mousedown', 'touchstart'];
+    var gesture = function () {
+      if (navigator.userActivation && !navigator.userActivation.isActive) return;
+      if (!tones.context) {
+        try {
+          var context = new Context({latencyHint: 'interactive'});
+          tones.ears = context.createChannelMerger(2);
+          tones.ears.connect(context.destination);
+          tones.context = context;
+        } catch (error) {
+          // No Web Audio, or no audio device the browser can open: the game plays silently.
+          events.forEach(function (type) { window.removeEventListener(type, gesture, true); });
+          return;
+        }
+      }
+      if (tones.context.state === 'suspended') tones.context.resume().catch(function () {});
+    };
+    events.forEach(function (type) { window.addEventListener(type, gesture, true); });
+  },
+  zerrit_tones_rate__deps: ['$zerritTones'],
+  zerrit_tones_rate: function () {
+    return zerritTones.context ? zerritTones.context.sampleRate : 0;
+  },
+  zerrit_tones_take__deps: ['$zerritTones'],
+  zerrit_tones_take: function (tone, samples, count) {
+    var context = zerritTones.context;
+    var buffer = context.createBuffer(1, count, context.sampleRate);
+    buffer.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
+    zerritTones.buffers[tone] = buffer;
+  },
+  zerrit_tones_start__deps: ['$zerritTonesAsk'],
+  zerrit_tones_start: function (tone, left, right) {
+    zerritTonesAsk([tone, left, right]);
+  },
+  zerrit_tones_silence__deps: ['$zerritTonesAsk'],
+  zerrit_tones_silence: function () {
+    zerritTonesAsk(null);
   },
   zerrit_set_fullscreen: function (on) {
     // The key that asked is a gesture the browser still counts.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "sound_libraries.h"
+#include "tone_player.h"
 
 namespace zerrit {
 namespace {
@@ -238,6 +239,14 @@ Sound::Sound(bool open, AudioDevice device) : mixer_(std::make_shared<Mixer>()) 
     return;
   }
   device_wanted_ = true;
+  player_ = system_tone_player();
+  if (player_) {
+    // No device and no thread: the system plays the tones, and only from the player's first
+    // gesture, whose rate they are made at.
+    player_->open();
+    mixer_->ended.store(true, std::memory_order_release);
+    return;
+  }
   // The thread's own share of the mixer, which it keeps until it ends.
   auto share = std::make_unique<std::shared_ptr<Mixer>>(mixer_);
   thread_ = SDL_CreateThread(run_in_background, "zerrit sound", share.get());
@@ -245,8 +254,7 @@ Sound::Sound(bool open, AudioDevice device) : mixer_(std::make_shared<Mixer>()) 
     share.release();  // the thread's now
     return;
   }
-  // No threads at all (a browser's SDL has none): the device opens here, where opening never
-  // waits, and stays open; the browser lets it play from the first key press.
+  // No threads at all: the device opens here, and stays open.
   mixer_->open();
   mixer_->ended.store(true, std::memory_order_release);
 }
@@ -319,12 +327,28 @@ void Sound::Mixer::push(const Command& command) {
 }
 
 void Sound::start(Tone tone, Gains gains) {
-  mixer_->push({static_cast<int>(tone), gains});
+  if (player_) {
+    player_->start(static_cast<int>(tone), gains.left, gains.right);
+  } else {
+    mixer_->push({static_cast<int>(tone), gains});
+  }
   ++tones_started_;
 }
 
+void Sound::ready_player() {
+  const int rate = player_->rate();
+  if (rate <= 0) return;
+  for (int tone = 0; tone < static_cast<int>(Tone::kCount); ++tone) {
+    const std::vector<float> samples = synthesise(static_cast<Tone>(tone), rate);
+    player_->take(tone, samples.data(), samples.size());
+  }
+  mixer_->ready.store(true, std::memory_order_release);
+}
+
 void Sound::play(const FrameEvents& events) {
-  if (muted_ || events.empty() || !mixer_->ready.load(std::memory_order_acquire)) return;
+  if (muted_ || events.empty()) return;
+  if (player_ && !mixer_->ready.load(std::memory_order_acquire)) ready_player();
+  if (!mixer_->ready.load(std::memory_order_acquire)) return;
   for (std::size_t at = 0; at < events.return_count; ++at) {
     const FrameEvents::Return& returned = events.returns[at];
     start(returned.sped_up ? Tone::faster_return : Tone::ret,
@@ -338,7 +362,12 @@ void Sound::play(const FrameEvents& events) {
 }
 
 void Sound::silence() {
-  if (mixer_->ready.load(std::memory_order_acquire)) mixer_->push({-1, {}});
+  if (!mixer_->ready.load(std::memory_order_acquire)) return;
+  if (player_) {
+    player_->silence();
+  } else {
+    mixer_->push({-1, {}});
+  }
 }
 
 void Sound::toggle_mute() {

@@ -2,7 +2,9 @@
 // bounces, a falling sweep for the loss, two rising notes for the level-up. Audio runs on
 // SDL's own thread; the frame only hands it which tone to start, through a queue without
 // locks, and never waits on the device, which a thread of the sound's own opens while sounds
-// may come and closes when none may, so that a game paused, lost or muted costs nothing.
+// may come and closes when none may, so that a game paused, lost or muted costs nothing. In a
+// browser, the browser's own audio plays the tones, made here at its rate, off the page's main
+// thread.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +17,8 @@
 #include "frame_events.h"
 
 namespace zerrit {
+
+struct TonePlayer;
 
 enum class Tone { ret, faster_return, bounce, loss, level_up, kCount };
 
@@ -80,10 +84,13 @@ class Sound {
   // thread alike, so that neither can be left writing into what the other has freed.
   struct Mixer;
   void start(Tone tone, Gains gains);
+  // Makes the tones for the system's player once it plays, at its rate.
+  void ready_player();
   void want_device(bool open);
   static int run_in_background(void* mixer);
 
   std::shared_ptr<Mixer> mixer_;
+  const TonePlayer* player_ = nullptr;  // the system's, where it plays the tones
   bool muted_ = false;
   bool sounds_expected_ = true;
   bool device_wanted_ = false;

@@ -25,16 +25,88 @@ function takeTheClock() {
   let frame = 0;  // display frames shown
   performance.now = () => now;
   window.requestAnimationFrame = (callback) => waiting.push(callback);
-  const heard = [0, 0];
-  let mixed = 0;  // seconds of sound
-  const channelData = AudioBuffer.prototype.getChannelData;
-  AudioBuffer.prototype.getChannelData = function (channel) {
-    const samples = channelData.call(this, channel);
-    setTimeout(() => {
-      for (const sample of samples) heard[channel] += sample * sample;
-      if (channel === 0) mixed += samples.length / this.sampleRate;
-    }, 0);
-    return samples;
+  // What the page sends to the speakers goes through a recorder of the test's own on the
+  // browser's audio thread: what each ear has heard (the sum of its samples squared), how many
+  // seconds of sound it has mixed, and at which frame of the audio each sound began after
+  // silence, with what the right ear heard in the tenth of a second from there. Each tone's
+  // start is kept with the display frame it came in and the audio's time.
+  const sound = {context: null, listening: false, heard: [0, 0], mixed: 0, onsets: [],
+                 blips: [], starts: [], processors: 0};
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    sound.starts.push({frame, time: this.context.currentTime});
+    return start.apply(this, args);
+  };
+  const ranBy = [];  // the frames of the rules run by the end of each display frame
+  const createScriptProcessor = BaseAudioContext.prototype.createScriptProcessor;
+  BaseAudioContext.prototype.createScriptProcessor = function (...args) {
+    ++sound.processors;
+    return createScriptProcessor.apply(this, args);
+  };
+  const recorder = `registerProcessor('recorder', class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      [this.heard, this.frames, this.loud, this.onsets] = [[0, 0], 0, false, []];
+    }
+    process([input], [output]) {
+      let first = -1;
+      for (let channel = 0; channel < input.length && channel < 2; ++channel) {
+        const samples = input[channel];
+        output[channel].set(samples);
+        for (let at = 0; at < samples.length; ++at) {
+          this.heard[channel] += samples[at] * samples[at];
+          if (Math.abs(samples[at]) > 0.01 && (first < 0 || at < first)) first = at;
+        }
+      }
+      if (first >= 0 && !this.loud) {
+        this.onsets.push(currentFrame + first);
+        const samples = new Float32Array(sampleRate / 10);
+        this.blip = {onset: currentFrame + first, samples, at: 0};
+      }
+      this.loud = first >= 0;
+      if (this.blip) {
+        const right = input[1] || new Float32Array(output[0].length);
+        const from = this.blip.at === 0 ? this.blip.onset - currentFrame : 0;
+        const part = right.subarray(from, from + this.blip.samples.length - this.blip.at);
+        this.blip.samples.set(part, this.blip.at);
+        this.blip.at += part.length;
+        if (this.blip.at === this.blip.samples.length) {
+          this.port.postMessage({blip: [this.blip.onset, this.blip.samples]});
+          this.blip = null;
+        }
+      }
+      this.frames += output[0].length;
+      if (this.frames % 1024 === 0) {
+        this.port.postMessage({heard: this.heard, mixed: this.frames / sampleRate,
+                               onsets: this.onsets});
+      }
+      return true;
+    }
+  });`;
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (!(target instanceof AudioDestinationNode) || this.zerritRecorder) {
+      return connect.call(this, target, ...rest);
+    }
+    const context = this.context;
+    if (!sound.tap) {
+      sound.context = context;
+      sound.tap = context.createGain();
+      // A data: address, which a page from a disk may load as a worklet (a blob: it may not).
+      const url = 'data:text/javascript,' + encodeURIComponent(recorder);
+      context.audioWorklet.addModule(url).then(() => {
+        const node = new AudioWorkletNode(context, 'recorder', {outputChannelCount: [2]});
+        node.zerritRecorder = true;
+        node.port.onmessage = ({data}) => {
+          if (data.blip) sound.blips.push(data.blip);
+          else Object.assign(sound, data);
+        };
+        connect.call(sound.tap, node);
+        connect.call(node, context.destination);
+        sound.listening = true;
+      });
+    }
+    return connect.call(this, sound.tap, ...rest);
   };
   // What is put on the game's canvas while watched: the display frame, then the region.
   let puts = null;
@@ -43,14 +115,29 @@ function takeTheClock() {
     if (puts && this.canvas.id === 'zerrit') puts.push([frame, ...region]);
     return putImageData.call(this, image, x, y, ...region);
   };
+  // A region of the game's canvas, read through a canvas of the test's own that is made to be
+  // read often: the page never reads its own, which the browser would warn of.
+  let copy = null;
+  const readBack = (x, y, w, h) => {
+    copy ??= document.createElement('canvas').getContext('2d', {willReadFrequently: true});
+    [copy.canvas.width, copy.canvas.height] = [w, h];
+    copy.drawImage(document.getElementById('zerrit'), x, y, w, h, 0, 0, w, h);
+    return copy.getImageData(0, 0, w, h).data;
+  };
   window.zerritTest = {
     watchPuts() { puts = []; },
     puts: () => puts,
-    heard: () => [...heard],
-    mixed: () => mixed,
+    sound: () => ({context: sound.context !== null, listening: sound.listening,
+                   heard: [...sound.heard], mixed: sound.mixed, onsets: [...sound.onsets],
+                   starts: [...sound.starts], rate: sound.context?.sampleRate,
+                   base: sound.context?.baseLatency, processors: sound.processors}),
+    // What the right ear heard in the tenth of a second from the audio's frame `onset` on.
+    blip: (onset) => [...(sound.blips.find(([at]) => at === onset)?.[1] || [])],
+    // The display frame that ran the rules' `ran`th frame.
+    frameThatRan: (ran) => ranBy.findIndex((by) => by >= ran),
     // How many white pixels a region of the canvas has.
     whites(x, y, w, h) {
-      const data = document.getElementById('zerrit').getContext('2d').getImageData(x, y, w, h).data;
+      const data = readBack(x, y, w, h);
       let count = 0;
       for (let at = 0; at < data.length; at += 4) {
         if (data[at] === 255 && data[at + 1] === 255 && data[at + 2] === 255) ++count;
@@ -67,6 +154,7 @@ function takeTheClock() {
         waiting = [];
         ++frame;
         for (const callback of due) callback(now);
+        ranBy[frame] = Module.zerritFrames;
         ++shown;
       }
       beat = now;
@@ -85,7 +173,7 @@ function takeTheClock() {
     },
     // A region of the canvas as base64 RGBA.
     region(x, y, w, h) {
-      const data = document.getElementById('zerrit').getContext('2d').getImageData(x, y, w, h).data;
+      const data = readBack(x, y, w, h);
       return btoa(String.fromCharCode.apply(null, data));
     },
     // Time passes without display frames, as while the page is out of sight.
@@ -104,7 +192,7 @@ function takeTheClock() {
     // The canvas's pixels as base64 RGBA.
     pixels() {
       const canvas = document.getElementById('zerrit');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const data = readBack(0, 0, canvas.width, canvas.height);
       let text = '';
       for (let at = 0; at < data.length; at += 0x8000) {
         text += String.fromCharCode.apply(null, data.subarray(at, at + 0x8000));
@@ -247,8 +335,10 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   address = `http://127.0.0.1:${server.address().port}/`;
+  // Sound only from a gesture, as browsers on the desktop have it.
   browser = await chromium.launch({executablePath: '/usr/bin/chromium',
-                                   args: ['--no-sandbox']});
+                                   args: ['--no-sandbox',
+                                          '--autoplay-policy=document-user-activation-required']});
 });
 
 after(async () => {
@@ -261,8 +351,12 @@ after(async () => {
 async function openGame(seed, page = `${address}index.html`, scripts = []) {
   const context = await browser.newContext({viewport: {width: WIDTH, height: HEIGHT}});
   const tab = await context.newPage();
-  const errors = [];
+  const errors = [], warnings = [];
   tab.on('pageerror', (error) => errors.push(String(error)));
+  // Every page closes with none (a ScriptProcessorNode would be one: it is deprecated).
+  tab.on('console', (message) => {
+    if (message.type() === 'warning') warnings.push(message.text());
+  });
   await tab.addInitScript(takeTheClock);
   for (const script of scripts) await tab.addInitScript(script);
   await tab.goto(`${page}?seed=${seed}`);
@@ -279,7 +373,12 @@ async function openGame(seed, page = `${address}index.html`, scripts = []) {
     line: () => tab.evaluate(() => window.zerritTest.line()),
     ran: () => tab.evaluate(() => window.zerritTest.ran()),
     now: () => tab.evaluate(() => performance.now()),
-    close: () => context.close(),
+    sound: () => tab.evaluate(() => window.zerritTest.sound()),
+    // The page closed, with no warning on its console (unless `warned` is null).
+    close: async (warned = []) => {
+      await context.close();
+      if (warned) assert.deepEqual(warnings, warned, 'the console\'s warnings');
+    },
   };
   await game.frames(STEP_MS, 120);  // the first display frame: the first frame of the game
   return game;
@@ -525,7 +624,8 @@ describe('the page', () => {
       const game = await openGame(4, page, scripts);
       assert.match(await game.line(), told);
       assert.ok(await game.tab.isVisible('#zerrit-line'), 'the line is not shown');
-      await game.close();
+      // What kept the game from starting is on the console too, the game's or its runtime's.
+      await game.close(null);
     }
   });
 
@@ -551,39 +651,61 @@ describe('the page', () => {
     checkLetterboxed(await shot(), 'after fullscreen');
     await game.close();
   });
-  test('after the first key the sound plays, and the red return is heard on the right', async () => {
-    const game = await openGame(4);
-    await game.tab.keyboard.press('x');  // of no use to the game: the gesture browsers wait for
-    const score = () => game.tab.evaluate(() => window.zerritTest.whites(420, 30, 360, 40));
-    const before = await score();
-    const real = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-    const heard = () => game.tab.evaluate(() => window.zerritTest.heard());
-    await game.frames(2300);  // the ball near the red paddle, its first return still to come
-    await real(300);
-    // The score shows a return a frame after the rules decided it, and its sound started then:
-    // what is heard counts from before the display frame before the one that shows it.
-    let earlier = await heard();
-    for (let frame = 0; frame < 400; ++frame) {
-      const before_frame = await heard();
-      await game.frames((await game.now()) + 1000 / 60);
-      await real(20);
-      if ((await score()) === before) {
-        earlier = before_frame;
-        continue;
+  test('the sound starts at the first key and not before, served and from a disk, off the main thread, and the red return is heard on the right', async () => {
+    const single = 'file://' + join(FOLDER, '..', 'zerrit.html');
+    for (const page of [`${address}index.html`, single]) {
+      const game = await openGame(4, page);
+      // Nothing of the sound before a key: browsers warn of audio started without a gesture.
+      await game.frames(500);
+      assert.equal((await game.sound()).context, false,
+                   `the sound started before a key in ${page}`);
+      await listen(game, 'x');  // of no use to the game: the gesture browsers wait for
+      const score = () => game.tab.evaluate(() => window.zerritTest.whites(420, 30, 360, 40));
+      const before = await score();
+      await game.frames(2300);  // the ball near the red paddle, its first return still to come
+      // The score shows a return a frame after the rules decided it, and its sound started then:
+      // what is heard counts from before the display frame before the one that shows it.
+      let earlier = await heardSoFar(game);
+      let returned = false;
+      for (let frame = 0; frame < 400 && !returned; ++frame) {
+        const beforeFrame = await heardSoFar(game);
+        await game.frames((await game.now()) + 1000 / 60);
+        returned = (await score()) !== before;
+        if (!returned) earlier = beforeFrame;
       }
-      // The browser mixes in real time, later on a loaded machine: wait for the blip.
-      let now = await heard();
-      for (let wait = 0; wait < 100 && now[1] - earlier[1] <= 0.5; ++wait) {
-        await real(100);
-        now = await heard();
-      }
-      const [inLeft, inRight] = [now[0] - earlier[0], now[1] - earlier[1]];
-      assert.ok(inRight > 0.5, `the return is not heard (${inRight})`);
-      assert.ok(inRight > 4 * inLeft, `the return is heard ${inLeft} left, ${inRight} right`);
+      assert.ok(returned, `no return by the red paddle in ${page}`);
+      const [inLeft, inRight] = await heardSince(game, earlier, 0.3);
+      assert.ok(inRight > 0.5, `the return is not heard (${inRight}) in ${page}`);
+      assert.ok(inRight > 4 * inLeft,
+                `the return is heard ${inLeft} left, ${inRight} right in ${page}`);
+      // Web Audio's own nodes mix it, not a processor of the page's main thread.
+      assert.equal((await game.sound()).processors, 0, `ScriptProcessorNodes in ${page}`);
       await game.close();
-      return;
     }
-    assert.fail('no return by the red paddle');
+  });
+
+  test('a browser without Web Audio, or without an audio device it can open, plays silently', async () => {
+    const browsers = {
+      'without Web Audio': () => {
+        delete window.AudioContext;
+        delete window.webkitAudioContext;
+      },
+      'without a device': () => {
+        window.AudioContext = class {
+          constructor() { throw new DOMException('no audio device', 'NotSupportedError'); }
+        };
+      },
+    };
+    for (const [what, script] of Object.entries(browsers)) {
+      const game = await openGame(4, undefined, [script]);
+      await game.tab.keyboard.press('x');
+      await game.frames(3000);  // the red return, and bounces
+      await game.tab.keyboard.press('y');
+      await game.frames(4000);
+      assert.deepEqual(game.errors, [], what);
+      assert.ok((await game.ran()) >= 470, `${what}: the game stopped at frame ${await game.ran()}`);
+      await game.close();
+    }
   });
 });
 
@@ -744,8 +866,33 @@ async function toFrame(game, frame) {
 }
 
 // What each ear has heard so far, and how many seconds of sound the page has mixed.
-const heardSoFar = (game) =>
-  game.tab.evaluate(() => [...window.zerritTest.heard(), window.zerritTest.mixed()]);
+const heardSoFar = async (game) => {
+  const {heard, mixed} = await game.sound();
+  return [...heard, mixed];
+};
+
+// What the right ear heard from the audio's frame `onset` on, once recorded: how long it
+// sounded, at what pitch (by its sign changes), and how loud at its loudest.
+async function recordedTone(game, onset, rate) {
+  let samples;
+  for (let stuck = Date.now() + 60000; !(samples = await game.tab.evaluate(
+      (at) => window.zerritTest.blip(at), onset)).length;) {
+    assert.ok(Date.now() < stuck, 'the tone was not recorded in a minute');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const loud = samples.flatMap((sample, at) => (Math.abs(sample) > 0.01 ? [at] : []));
+  const [first, last] = [loud[0], loud.at(-1)];
+  let changes = 0;
+  for (let at = first + 1; at <= last; ++at) changes += (samples[at - 1] < 0) !== (samples[at] < 0);
+  const seconds = (last - first + 1) / rate;
+  return {seconds, hertz: changes / 2 / seconds, peak: Math.max(...samples.map(Math.abs))};
+}
+
+// Presses a key that lets the sound start, and waits until the test hears what the page plays.
+async function listen(game, key) {
+  await game.tab.keyboard.press(key);
+  await game.tab.waitForFunction(() => window.zerritTest.sound().listening, null, {polling: 50});
+}
 
 // What each ear has heard since `from`, once the page has mixed `seconds` more: it mixes in
 // real time, later on a loaded machine. Sooner if `enough` holds for what was heard.
@@ -808,11 +955,11 @@ describe('the page\'s sound switches and its controllers', () => {
   // misses it. The sound plays from a first key of no use to the game.
   async function soundingGame() {
     const game = await openGame(4);
-    await game.tab.keyboard.press('x');
+    await listen(game, 'x');
     return game;
   }
 
-  test('M silences the sound until M again, and a pause cuts the sound it falls on', async () => {
+  test('M silences the sound until M again, a pause cuts the sound it falls on, and a blip is out within 30 ms of its frame', async (t) => {
     // The frame that shows the red return's score: the frame before decided it.
     let shown;
     {
@@ -848,6 +995,29 @@ describe('the page\'s sound switches and its controllers', () => {
       if (!key) {
         assert.ok(right > 0.5 && right > 4 * left, `${what}: the return heard ${left} left, ` +
                                                   `${right} right`);
+        // Its blip starts at the end of the display frame that ran its frame, and its first
+        // sample comes that soon in the audio's time; then the browser's own buffer before
+        // its output (the sound device's latency is the system's, as a sound server's sink
+        // is on the desktop).
+        const {onsets, starts, rate, base} = await game.sound();
+        const frame = await game.tab.evaluate((ran) => window.zerritTest.frameThatRan(ran),
+                                              shown - 1);
+        const started = starts.find((each) => each.frame === frame);
+        assert.ok(started, `${what}: no blip started in display frame ${frame}: ` +
+                           `${JSON.stringify(starts.slice(-3))}`);
+        const onset = onsets.find((at) => at / rate >= started.time);
+        assert.ok(onset !== undefined,
+                  `${what}: no blip heard after its start at ${started.time} s`);
+        const late = onset / rate - started.time + base;
+        t.diagnostic(`web blip after its frame: ${(1000 * (late - base)).toFixed(1)} ms in the ` +
+                     `audio, ${(1000 * late).toFixed(1)} ms with the browser's buffer`);
+        assert.ok(late <= 0.030, `${what}: the blip ${1000 * late} ms after its frame`);
+        // The desktop's return tone, made at the page's rate: 60 ms of 880 Hz at a quarter of
+        // full scale, nine tenths of it in the right ear.
+        const {seconds, hertz, peak} = await recordedTone(game, onset, rate);
+        assert.ok(Math.abs(seconds - 0.060) < 0.001, `${what}: the blip lasts ${seconds} s`);
+        assert.ok(Math.abs(hertz - 880) < 15, `${what}: the blip at ${hertz} Hz`);
+        assert.ok(Math.abs(peak - 0.225) < 0.002, `${what}: the blip ${peak} loud on the right`);
         await game.close();
         continue;
       }
