@@ -42,6 +42,7 @@ struct Recording {
   std::vector<std::uint64_t> checksums;  // after each frame
   GameState end{0};
   int games = 1;
+  std::size_t before_end = 0;  // the bytes of its frames, without the end's checksum and entry
 };
 
 void append(std::vector<std::uint8_t>& bytes, ReplayEncoder::Bytes made) {
@@ -72,6 +73,7 @@ Recording record(unsigned seed, int frames) {
     append(recording.bytes, encoder.frame(commands, state));
     recording.checksums.push_back(checksum(state));
   }
+  recording.before_end = recording.bytes.size();
   append(recording.bytes, encoder.end(state));
   recording.end = state;
   return recording;
@@ -112,7 +114,7 @@ TEST(Replay, ACutReplayKeepsEveryWholeSecondBeforeTheCut) {
   // Cut just before its end entry, every frame is still there; cut inside the last frames'
   // entries, the last whole second is.
   EXPECT_EQ(check(recording.bytes, recording.bytes.size() - 1).frames, 1000);
-  EXPECT_EQ(check(recording.bytes, recording.bytes.size() - 12).frames, 960);
+  EXPECT_EQ(check(recording.bytes, recording.before_end).frames, 960);
 }
 
 struct BadCase {

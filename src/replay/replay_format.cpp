@@ -9,7 +9,9 @@
 namespace zerrit {
 namespace {
 
-constexpr std::uint8_t kRunTag = 'C', kChecksumTag = 'S', kEndTag = 'E';
+constexpr std::uint8_t kChecksumTag = 'S', kEndTag = 'E';
+// A frame's entry: this plus how many inputs it was asked.
+constexpr std::uint8_t kFrameTag = 0x80;
 constexpr std::size_t kMostVarintBytes = 10;
 
 // The bytes ended inside an entry: what came before still counts.
@@ -42,47 +44,36 @@ ReplayEncoder::Bytes ReplayEncoder::header(const ReplayHeader& header) {
   return taken();
 }
 
-void ReplayEncoder::put_run() {
-  if (run_frames_ == 0) return;
-  put(kRunTag);
-  put_varint(static_cast<std::uint64_t>(run_frames_));
-  put(static_cast<std::uint8_t>(run_commands_.count));
-  for (const PlayInput& input : run_commands_) {
-    put(static_cast<std::uint8_t>(input.ask));
-    put(static_cast<std::uint8_t>(static_cast<int>(input.side) * 2 +
-                                  static_cast<int>(input.direction)));
-    put_varint(static_cast<std::uint32_t>(input.by));
-  }
-  run_frames_ = 0;
-}
-
 void ReplayEncoder::put_checksum(const GameState& after) {
   put(kChecksumTag);
-  put_varint(static_cast<std::uint64_t>(frames_));
+  put_varint(static_cast<std::uint64_t>(unasked_));
+  unasked_ = 0;
   const std::uint64_t sum = checksum(after);
   for (int byte = 0; byte < 8; ++byte) put(static_cast<std::uint8_t>(sum >> (8 * byte)));
+  checksummed_ = frames_;
 }
 
 ReplayEncoder::Bytes ReplayEncoder::frame(const FrameCommands& commands, const GameState& after) {
   ++frames_;
-  if (run_frames_ > 0 && commands == run_commands_) {
-    ++run_frames_;
+  if (commands.count == 0) {
+    ++unasked_;
   } else {
-    put_run();
-    run_commands_ = commands;
-    run_frames_ = 1;
+    put(static_cast<std::uint8_t>(kFrameTag + commands.count));
+    put_varint(static_cast<std::uint64_t>(unasked_));
+    unasked_ = 0;
+    for (const PlayInput& input : commands) {
+      put(static_cast<std::uint8_t>(static_cast<int>(input.ask) * 4 +
+                                    static_cast<int>(input.side) * 2 +
+                                    static_cast<int>(input.direction)));
+      put_varint(static_cast<std::uint32_t>(input.by));
+    }
   }
-  if (frames_ % kChecksumEvery == 0) {
-    put_run();
-    put_checksum(after);
-  }
+  if (frames_ % kChecksumEvery == 0) put_checksum(after);
   return taken();
 }
 
 ReplayEncoder::Bytes ReplayEncoder::end(const GameState& after) {
-  const bool checksum_due = run_frames_ > 0 || frames_ == 0;
-  put_run();
-  if (checksum_due) put_checksum(after);
+  if (checksummed_ != frames_) put_checksum(after);
   put(kEndTag);
   return taken();
 }
@@ -156,11 +147,20 @@ void ReplayReader::damaged(const char* what) const {
 
 ReplayReader::Entry ReplayReader::next() {
   Entry entry{};
-  if (run_left_ > 0) {
-    --run_left_;
+  if (unasked_left_ > 0) {
+    --unasked_left_;
     ++frames_;
     entry.kind = Entry::Kind::frame;
-    entry.commands = run_commands_;
+    return entry;
+  }
+  if (after_them_) {
+    entry = *after_them_;
+    after_them_.reset();
+    if (entry.kind == Entry::Kind::frame) ++frames_;
+    if (entry.kind == Entry::Kind::checksum) {
+      entry.frame = frames_;
+      last_checksum_ = frames_;
+    }
     return entry;
   }
   if (ended_) {
@@ -170,56 +170,52 @@ ReplayReader::Entry ReplayReader::next() {
   try {
     const std::optional<std::uint8_t> tag = byte();
     if (!tag) throw CutShort{};
-    const long long next_checksum = (frames_ / kChecksumEvery + 1) * kChecksumEvery;
-    switch (*tag) {
-      case kRunTag: {
-        if (frames_ > 0 && frames_ % kChecksumEvery == 0 && last_checksum_ != frames_) {
-          damaged("no checksum after a whole second");
-        }
-        const std::uint64_t frames = need_varint();
-        if (frames == 0 || frames > static_cast<std::uint64_t>(next_checksum - frames_)) {
-          damaged("a run of frames past the next second's checksum");
-        }
-        FrameCommands commands;
-        const std::uint8_t count = need_byte();
-        if (count > FrameCommands::kMostInputs) damaged("more inputs than a frame holds");
-        for (std::uint8_t i = 0; i < count; ++i) {
-          const std::uint8_t ask = need_byte();
-          const std::uint8_t side_and_direction = need_byte();
-          const std::uint64_t by = need_varint();
-          if (ask > static_cast<std::uint8_t>(PlayInput::Ask::quit) || side_and_direction > 3 ||
-              by > static_cast<std::uint64_t>(INT_MAX)) {
-            damaged("an input no game makes");
-          }
-          commands.add({.ask = static_cast<PlayInput::Ask>(ask),
-                        .side = static_cast<Side>(side_and_direction / 2),
-                        .direction = static_cast<Direction>(side_and_direction % 2),
-                        .by = static_cast<InputSource>(by)});
-        }
-        run_commands_ = commands;
-        run_left_ = static_cast<long long>(frames);
-        return next();
-      }
-      case kChecksumTag: {
-        const std::uint64_t frame = need_varint();
-        if (frame != static_cast<std::uint64_t>(frames_)) damaged("a checksum out of its place");
-        entry.kind = Entry::Kind::checksum;
-        entry.frame = frames_;
-        last_checksum_ = frames_;
-        for (int byte = 0; byte < 8; ++byte) {
-          entry.checksum |= static_cast<std::uint64_t>(need_byte()) << (8 * byte);
-        }
-        return entry;
-      }
-      case kEndTag:
-        if (last_checksum_ != frames_) damaged("an end without the last frame's checksum");
-        ended_ = true;
-        if (byte()) damaged("bytes past the game's end");
-        entry.kind = Entry::Kind::end;
-        return entry;
-      default:
-        damaged("not an entry of a replay");
+    // The frames asked nothing before the entry, which may not reach past the next checksum.
+    const long long to_next_checksum = (frames_ / kChecksumEvery + 1) * kChecksumEvery - frames_;
+    const auto unasked_before = [&](long long room) {
+      const std::uint64_t unasked = need_varint();
+      if (unasked > static_cast<std::uint64_t>(room)) damaged("frames past a second's checksum");
+      return static_cast<long long>(unasked);
+    };
+    if (frames_ > 0 && frames_ % kChecksumEvery == 0 && last_checksum_ != frames_ &&
+        *tag != kChecksumTag) {
+      damaged("no checksum after a whole second");
     }
+    Entry read{};
+    long long unasked = 0;
+    if (*tag > kFrameTag && *tag <= kFrameTag + FrameCommands::kMostInputs) {
+      unasked = unasked_before(to_next_checksum - 1);
+      for (int i = 0; i < *tag - kFrameTag; ++i) {
+        const std::uint8_t packed = need_byte();
+        const std::uint64_t by = need_varint();
+        if (packed / 4 > static_cast<std::uint8_t>(PlayInput::Ask::quit) ||
+            by > static_cast<std::uint64_t>(INT_MAX)) {
+          damaged("an input no game makes");
+        }
+        read.commands.add({.ask = static_cast<PlayInput::Ask>(packed / 4),
+                           .side = static_cast<Side>(packed / 2 % 2),
+                           .direction = static_cast<Direction>(packed % 2),
+                           .by = static_cast<InputSource>(by)});
+      }
+      read.kind = Entry::Kind::frame;
+    } else if (*tag == kChecksumTag) {
+      unasked = unasked_before(to_next_checksum);
+      read.kind = Entry::Kind::checksum;
+      for (int byte = 0; byte < 8; ++byte) {
+        read.checksum |= static_cast<std::uint64_t>(need_byte()) << (8 * byte);
+      }
+    } else if (*tag == kEndTag) {
+      if (last_checksum_ != frames_) damaged("an end without the last frame's checksum");
+      ended_ = true;
+      if (byte()) damaged("bytes past the game's end");
+      entry.kind = Entry::Kind::end;
+      return entry;
+    } else {
+      damaged("not an entry of a replay");
+    }
+    unasked_left_ = unasked;
+    after_them_ = read;
+    return next();
   } catch (const CutShort&) {
     ended_ = true;
     entry.kind = Entry::Kind::cut;

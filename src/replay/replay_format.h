@@ -4,14 +4,16 @@
 //
 // The bytes: the magic word "ZERRITRP", the format (1 byte), the rules' version (1 byte), the
 // game's version (1 byte of length, then that many bytes), the seed (4 bytes, little-endian),
-// then entries, each a tag byte and what it holds:
-//   'C' a run of frames that stepped the same commands: the frames (a varint, 1 to 120),
-//       the inputs (1 byte, up to a frame's most), each its ask, its side and direction
-//       (side * 2 + direction), and the input it came from (a varint);
-//   'S' the checksum after a frame: the frames stepped so far (a varint), the checksum
-//       (8 bytes, little-endian); one every 120 frames, and one at the end;
+// then entries. Most frames are asked nothing; each entry says how many such frames come
+// before it (a varint), so that they take no room of their own:
+//   0x81 to 0xC0: a frame asked 1 to 64 inputs: the frames before it, then each input, its
+//       ask, side and direction in one byte (ask * 4 + side * 2 + direction) and the input
+//       it came from (a varint);
+//   'S' the checksum after a frame: the frames before it, the checksum (8 bytes,
+//       little-endian); one every 120 frames, and one after the last;
 //   'E' the end of the game, after its last checksum.
-// A file cut anywhere (a killed game) holds its game up to the last checksum before the cut.
+// No entry reaches past a second's checksum. A file cut anywhere (a killed game) holds its
+// game up to the last checksum before the cut.
 #pragma once
 
 #include <array>
@@ -57,16 +59,15 @@ class ReplayEncoder {
  private:
   void put(std::uint8_t byte) { out_[used_++] = byte; }
   void put_varint(std::uint64_t value);
-  void put_run();
   void put_checksum(const GameState& after);
   Bytes taken();
 
   // The most one call writes: a run, a checksum and the end.
   std::array<std::uint8_t, 1024> out_{};
   std::size_t used_ = 0;
-  FrameCommands run_commands_;
-  long long run_frames_ = 0;
+  long long unasked_ = 0;  // frames asked nothing since the last entry
   long long frames_ = 0;
+  long long checksummed_ = -1;  // the frame of the last checksum
 };
 
 // Where a reader gets the replay's bytes from: fills `into` with up to `size` bytes and
@@ -110,8 +111,8 @@ class ReplayReader {
   std::size_t at_ = 0, filled_ = 0;
   long long offset_ = 0;  // bytes read so far
   ReplayHeader header_;
-  FrameCommands run_commands_;
-  long long run_left_ = 0;
+  long long unasked_left_ = 0;       // frames asked nothing before the entry read
+  std::optional<Entry> after_them_;  // that entry
   long long frames_ = 0;
   long long last_checksum_ = 0;
   bool ended_ = false;
