@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 source "$ROOT/scripts/cross_deps.sh"
 
 need_packages "${GAME_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb xdotool x11-utils x11-apps \
-  mutter xwayland pipewire wireplumber gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base python3-gi dbus \
+  mutter xwayland pipewire wireplumber pipewire-pulse gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base python3-gi dbus \
   python3 strace xauth libxtst-dev wayland-protocols clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston pulseaudio pulseaudio-utils x11-xkb-utils sway grim libxkbcommon-dev appstream lintian man-db \
   "${WINDOWS_PACKAGES[@]}" wine wine64 "${WEB_PACKAGES[@]}" chromium
 # Node's own npm where Node came with it, else Debian's.
@@ -38,7 +38,7 @@ ctest --test-dir "$ROOT/build-sanitize" --output-on-failure -j "$(nproc)" || sta
 echo "== figures =="
 for tree in "$BUILD" "$ROOT/build-windows" "$ROOT/build-sanitize"; do
   echo "-- $(basename "$tree")"
-  grep -h -E '^(idle [a-z]+|web [A-Za-z +/]+|sound [a-z ]+|lost standing still|playing beside it|soak|game clock|whole-ms reference|uncapped|after a 100 ms stall|peak resident memory|start-up to first presented frame|ratios game/reference|allocations in frames whose labels did not change|not counted there|stat::number_of_executed_units|stat::new_units_added):|DONE ' \
+  grep -h -E '^(idle [a-z]+|web [A-Za-z +/]+|sound [a-z ]+|sound [a-z]+ at [^:]+|lost standing still|playing beside it|soak|game clock|whole-ms reference|uncapped|after a 100 ms stall|peak resident memory|start-up to first presented frame|ratios game/reference|allocations in frames whose labels did not change|not counted there|stat::number_of_executed_units|stat::new_units_added):|DONE ' \
     "$tree/Testing/Temporary/LastTest.log" || true
 done
 exit $status
