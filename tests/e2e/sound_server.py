@@ -243,13 +243,16 @@ class PipeWireServer(SoundServer):
         return [pipewire, self._start(["wireplumber"]), self._start(["pipewire-pulse"])]
 
     def _answers(self):
-        # The null sink made, and chosen by wireplumber as the default, where streams go.
+        # The null sink made, and made the default, where streams go, once wireplumber (which
+        # keeps the default) is up.
         if not super()._answers():
             return False
         if not getattr(self, "sink_made", False):
             subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=zerrit"],
                            env=self.env, capture_output=True, check=True, timeout=10)
             self.sink_made = True
+        subprocess.run(["pactl", "set-default-sink", "zerrit"], env=self.env,
+                       capture_output=True, timeout=10)
         return subprocess.run(["pactl", "get-default-sink"], env=self.env, capture_output=True,
                               text=True, timeout=10).stdout.strip() == "zerrit"
 
