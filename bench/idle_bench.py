@@ -67,7 +67,7 @@ def main():
     seconds = parser.parse_args().seconds
     holder = Cleanups()
     try:
-        sound = SoundServer(holder)
+        sound = SoundServer(holder, recorded=False)
         x = XGame(screen="1600x1200", window_manager=True, seed=4, env=sound.game_env)
         holder.addCleanup(x.stop)
         pids = (x.game.pid, x.xvfb.pid, sound.server.pid)

@@ -18,6 +18,15 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kFadeSeconds = 0.004;
 constexpr float kLoudness = 0.25f;
+// A buffer's samples, which SDL makes the stream's latency: 9.3 ms. PipeWire's PulseAudio
+// server keeps at least 16 ms in the stream whatever SDL asks, so that from 10 ms a buffer on
+// some blips there come more than 30 ms after their frame; PulseAudio costs more at every
+// smaller size. A browser's script processor takes powers of two only.
+#ifdef __EMSCRIPTEN__
+constexpr Uint16 kBufferSamples = 512;
+#else
+constexpr Uint16 kBufferSamples = 448;
+#endif
 
 // A square wave whose frequency goes from `from` to `to` over its length, faded at both ends.
 std::vector<float> square(int rate, double seconds, double from, double to) {
@@ -157,7 +166,7 @@ void Sound::Mixer::open() {
   wanted.freq = kRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 2;
-  wanted.samples = 512;  // about 11 ms a buffer: a sound is heard within 30 ms of its frame
+  wanted.samples = kBufferSamples;
   wanted.callback = mix;
   wanted.userdata = this;
   SDL_AudioSpec got{};

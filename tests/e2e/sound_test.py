@@ -1,5 +1,6 @@
-"""The game's sounds through a real sound server: PulseAudio with a null sink, whose monitor
-records what the game played, beside the real window under Xvfb."""
+"""The game's sounds through a real sound server, beside the real window under Xvfb: PulseAudio,
+and for what players of a GNOME desktop meet, PipeWire; each with a null sink whose monitor
+records what the game played."""
 
 import os
 import shutil
@@ -12,7 +13,7 @@ import time
 import unittest
 
 from pictures import FIELD, field_differs, lost, paused
-from sound_server import SoundServer, going_back, moment
+from sound_server import PipeWireServer, SoundServer, going_back, moment
 from xgame import XGame
 
 
@@ -60,12 +61,19 @@ def check_a_return_and_the_loss_heard_as_seen(test, x, server):
 
 
 class Sounds(unittest.TestCase):
-    def test_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(self):
-        server = SoundServer(self, held_awake=True)
+    def check_a_return_and_the_loss_heard_where_and_when_seen(self, server_class):
+        server = server_class(self, held_awake=True)
         # The red paddle meets the first ball where it starts; blue, never moved, misses it.
         x = XGame(seed=4, env=server.game_env)
         self.addCleanup(x.stop)
         check_a_return_and_the_loss_heard_as_seen(self, x, server)
+
+    def test_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(self):
+        self.check_a_return_and_the_loss_heard_where_and_when_seen(SoundServer)
+
+    def test_on_pipewire_a_return_and_the_loss_are_heard_where_and_when_the_picture_shows_them(
+            self):
+        self.check_a_return_and_the_loss_heard_where_and_when_seen(PipeWireServer)
 
     def test_after_a_pause_that_closed_the_sound_the_first_return_is_heard_on_time(self):
         server = SoundServer(self, held_awake=True)
@@ -125,13 +133,13 @@ class Sounds(unittest.TestCase):
         self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
         self.assertEqual(x.stderr(), "")
 
-    def test_a_sound_server_restarted_or_started_late_is_heard_once_it_is_up(self):
+    def check_a_sound_server_restarted_or_started_late_heard_once_up(self, server_class):
         """The game plays on, and its sounds come back once the server it lost, or never had,
         is up: one restarted (as an update does) after the game let go of its lost device,
         and one started only after the game."""
         for how in ("restarted", "started late"):
             with self.subTest(how):
-                server = SoundServer(self, started=how == "restarted")
+                server = server_class(self, started=how == "restarted")
                 x = XGame(seed=4, env=server.game_env)
                 self.addCleanup(x.stop)
                 # Two players who never miss: returns and bounces sound all along.
@@ -148,6 +156,12 @@ class Sounds(unittest.TestCase):
                 self.assertEqual(x.game.wait(timeout=10), 0, x.stderr())
                 self.assertEqual(x.stderr(), "")
                 x.stop()
+
+    def test_a_sound_server_restarted_or_started_late_is_heard_once_it_is_up(self):
+        self.check_a_sound_server_restarted_or_started_late_heard_once_up(SoundServer)
+
+    def test_on_pipewire_a_sound_server_restarted_or_started_late_is_heard_once_it_is_up(self):
+        self.check_a_sound_server_restarted_or_started_late_heard_once_up(PipeWireServer)
 
     def test_with_few_descriptors_left_the_game_plays_and_says_nothing(self):
         """Left too few descriptors for PulseAudio's client library to reach a server, the
