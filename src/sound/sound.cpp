@@ -21,12 +21,8 @@ constexpr float kLoudness = 0.25f;
 // A buffer's samples, which SDL makes the stream's latency: 9.3 ms. PipeWire's PulseAudio
 // server keeps at least 16 ms in the stream whatever SDL asks, so that from 10 ms a buffer on
 // some blips there come more than 30 ms after their frame; PulseAudio costs more at every
-// smaller size. A browser's script processor takes powers of two only.
-#ifdef __EMSCRIPTEN__
-constexpr Uint16 kBufferSamples = 512;
-#else
+// smaller size. (A browser plays the tones itself, with no device of SDL's.)
 constexpr Uint16 kBufferSamples = 448;
-#endif
 
 // A square wave whose frequency goes from `from` to `to` over its length, faded at both ends.
 std::vector<float> square(int rate, double seconds, double from, double to) {
