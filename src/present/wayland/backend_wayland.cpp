@@ -1,4 +1,4 @@
-#include "road_wayland.h"
+#include "backend_wayland.h"
 
 #include <SDL_syswm.h>
 #include <sys/mman.h>
@@ -15,47 +15,11 @@
 #include <vector>
 
 #include "canvas.h"
-#include "libdecor_plugin.h"
 #include "scaler.h"
 #include "sdl_handles.h"
-#include "wayland_frame_drags.h"
+#include "window_system_wayland.h"
 
 namespace zerrit {
-namespace {
-
-struct Globals {
-  wl_shm* shm = nullptr;
-  wl_compositor* compositor = nullptr;
-  wl_subcompositor* subcompositor = nullptr;
-  wl_seat* seat = nullptr;
-  bool decorates = false;  // the compositor draws decorations when asked
-};
-
-void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-               uint32_t version) {
-  auto* globals = static_cast<Globals*>(data);
-  if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-    globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  }
-  // Version 4 damages in the buffer's own pixels, as the picture's regions are.
-  if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4) {
-    globals->compositor =
-        static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
-  }
-  if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
-    globals->subcompositor = static_cast<wl_subcompositor*>(
-        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
-  }
-  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
-    globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  }
-  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) globals->decorates = true;
-}
-void on_global_remove(void*, wl_registry*, uint32_t) {}
-constexpr wl_registry_listener kRegistryListener{on_global, on_global_remove};
-
-}  // namespace
-
 namespace {
 
 // Regions of the picture, or all of it. Past the list's room, the regions become the one
@@ -85,10 +49,6 @@ struct Regions {
   }
 };
 
-// The title bar of libdecor's cairo plugin, the one Debian ships: all of the frame it draws
-// inside the window's geometry, its shadows lying outside.
-constexpr int kLibdecorTitleBarHeight = 24;
-
 // The picture is cut into tiles, each on a surface of its own. A compositor that takes a
 // sub-surface's damage as the one rectangle around it (weston does) then redraws about what
 // moved, where one surface would have it redraw everything from one paddle to the other. Each
@@ -103,32 +63,18 @@ constexpr int kTileRows = 2;
 // gets a black buffer of the window's size, which shows in the bars, and is committed only
 // when the whole picture is drawn again (a new size, an expose): that applies the tiles' new
 // places, and what libdecor drew around the window.
-class WaylandBuffers final : public Road {
+class WaylandBuffers final : public Backend {
  public:
-  WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface);
+  WaylandBuffers(SDL_Window* window, WaylandRegistry& registry, wl_surface* window_surface);
   ~WaylandBuffers() override;
   WaylandBuffers(const WaylandBuffers&) = delete;
   WaylandBuffers& operator=(const WaylandBuffers&) = delete;
-
-  bool offers_shared_memory() const { return shm_ != nullptr; }
 
   void resize() override { refit_ = true; }
   Uint32 pixel_format() const override { return SDL_PIXELFORMAT_RGB888; }
   bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
             bool everything) override;
   bool show() override;
-  // Without libdecor's plugin, only a compositor that draws decorations gives any.
-  bool lacks_decorations() const override {
-    return !libdecor_has_plugin() && !compositor_decorates_;
-  }
-  // SDL takes libdecor only where the compositor draws no decorations.
-  int own_title_bar_height() const override {
-    const bool libdecor_draws =
-        SDL_GetHintBoolean(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, SDL_TRUE) &&
-        libdecor_has_plugin() && !compositor_decorates_;
-    return libdecor_draws ? kLibdecorTitleBarHeight : 0;
-  }
-  std::string lost_connection() const override { return lost_with(0); }
   // What libdecor draws of the frame (anew at each of the compositor's configures, which SDL
   // tells as a change of focus or state, or when libdecor asks, as an expose) waits for SDL's
   // surface to be committed.
@@ -139,10 +85,6 @@ class WaylandBuffers final : public Road {
   }
   // The picture is on surfaces of its own, which nothing but the game draws.
   bool keeps_picture_through_expose() const override { return tiled() && under_size_.x != 0; }
-  bool keyboard_taken_by_drag() override {
-    wl_display_dispatch_queue_pending(display_, queue_);
-    return drags_ && drags_->keyboard_taken_by_drag();
-  }
 
  private:
   struct Buffer {
@@ -174,51 +116,39 @@ class WaylandBuffers final : public Road {
   // A buffer of the tile's size that the compositor has let go of, or null while it holds
   // them all.
   Buffer* free_buffer(Tile& tile);
-  // What was lost: by libwayland's own error, or else by the one seen; empty without either.
-  std::string lost_with(int seen) const;
   // A buffer of zeros (black) of the given size that is never drawn into; null without memory.
   wl_buffer* black_buffer(int width, int height) const;
   // Commits SDL's surface under the picture, with a black buffer of the window's size.
   void commit_window_surface();
 
   SDL_Window* window_;
+  WaylandRegistry& registry_;  // the window system's, which outlives the backend
   wl_display* display_;
   wl_surface* window_surface_;  // SDL's
-  wl_event_queue* queue_ = nullptr;
-  wl_shm* shm_ = nullptr;
-  wl_compositor* compositor_ = nullptr;
-  wl_subcompositor* subcompositor_ = nullptr;
+  wl_shm* shm_;
+  wl_compositor* compositor_;
   // Under the picture: the black buffer SDL's surface shows, and the one before it, kept
   // until the compositor has surely taken the newer.
   std::array<wl_buffer*, 2> under_{};
   SDL_Point under_size_{};
-  bool compositor_decorates_ = false;
   // Sub-surfaces of SDL's; where the compositor has none, one tile: SDL's surface itself.
   std::vector<Tile> tiles_;  // never resized: the buffers' listeners point into it
   Scaler scaler_;
   SDL_Point size_{};
   bool refit_ = true;
   bool whole_ = true;  // the next show puts the whole picture, at a new size maybe
-  std::unique_ptr<FrameDrags> drags_;
 };
 
-WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surface* window_surface)
-    : window_(window), display_(display), window_surface_(window_surface) {
-  // A queue of our own: SDL reads its events on the default one and never sees these.
-  queue_ = wl_display_create_queue(display_);
-  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue_);
-  wl_registry* registry = wl_display_get_registry(wrapped);
-  wl_proxy_wrapper_destroy(wrapped);
-  Globals globals;
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  wl_display_roundtrip_queue(display_, queue_);
-  wl_registry_destroy(registry);
-  shm_ = globals.shm;
-  compositor_ = globals.compositor;
-  subcompositor_ = globals.subcompositor;
-  compositor_decorates_ = globals.decorates;
-  if (compositor_ && subcompositor_) {
+WaylandBuffers::WaylandBuffers(SDL_Window* window, WaylandRegistry& registry,
+                               wl_surface* window_surface)
+    : window_(window),
+      registry_(registry),
+      display_(registry.display()),
+      window_surface_(window_surface),
+      shm_(registry.shm()),
+      compositor_(registry.compositor()) {
+  wl_subcompositor* subcompositor = registry.subcompositor();
+  if (compositor_ && subcompositor) {
     // The pointer stays SDL's, on its surface beneath.
     wl_region* nowhere = wl_compositor_create_region(compositor_);
     tiles_.resize(kTileColumns * kTileRows);
@@ -231,7 +161,7 @@ WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surfa
                      (row + 1) * kWindowHeight / kTileRows - top};
         tile.surface = wl_compositor_create_surface(compositor_);
         tile.subsurface =
-            wl_subcompositor_get_subsurface(subcompositor_, tile.surface, window_surface_);
+            wl_subcompositor_get_subsurface(subcompositor, tile.surface, window_surface_);
         wl_subsurface_set_desync(tile.subsurface);
         wl_surface_set_input_region(tile.surface, nowhere);
       }
@@ -242,13 +172,9 @@ WaylandBuffers::WaylandBuffers(SDL_Window* window, wl_display* display, wl_surfa
     tiles_[0].area = kWholePicture;
     tiles_[0].surface = window_surface_;
   }
-  if (globals.seat) {
-    drags_ = std::make_unique<FrameDrags>(globals.seat, window_surface_);
-  }
 }
 
 WaylandBuffers::~WaylandBuffers() {
-  drags_.reset();
   for (Tile& tile : tiles_) {
     if (tile.subsurface) wl_subsurface_destroy(tile.subsurface);
     if (tile.surface != window_surface_) wl_surface_destroy(tile.surface);
@@ -257,10 +183,6 @@ WaylandBuffers::~WaylandBuffers() {
   for (wl_buffer* under : under_) {
     if (under) wl_buffer_destroy(under);
   }
-  if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
-  if (compositor_) wl_compositor_destroy(compositor_);
-  if (shm_) wl_shm_destroy(shm_);
-  if (queue_) wl_event_queue_destroy(queue_);
 }
 
 wl_buffer* WaylandBuffers::black_buffer(int width, int height) const {
@@ -372,7 +294,7 @@ bool WaylandBuffers::draw(const SDL_Surface& picture, std::span<const SDL_Rect> 
   }
   // Every tile that changed needs a buffer the compositor has let go of, or nothing is drawn
   // and all that changed waits: a picture is shown whole or not at all.
-  wl_display_dispatch_queue_pending(display_, queue_);
+  registry_.dispatch_pending();
   for (Tile& tile : tiles_) {
     tile.drawn = nullptr;
     if (tile.hidden() || !tile.unshown.any()) continue;
@@ -434,31 +356,21 @@ bool WaylandBuffers::show() {
   if (whole_ && tiled()) commit_window_surface();
   whole_ = false;
   // libwayland keeps no error of its own for a compositor gone while it wrote (EPIPE).
-  if (wl_display_flush(display_) < 0 && errno != EAGAIN) throw PlatformError(lost_with(errno));
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN)
+    throw PlatformError(registry_.lost_with(errno));
   return true;
-}
-
-std::string WaylandBuffers::lost_with(int seen) const {
-  const int kept = wl_display_get_error(display_);
-  const int error = kept ? kept : seen;
-  if (!error) return {};
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  return std::string("lost the connection to the Wayland display ") +
-         (name && *name ? name : "wayland-0") + ": " + std::strerror(error);
 }
 
 }  // namespace
 
-std::unique_ptr<Road> open_wayland_buffers(SDL_Window* window, UpdateWindow) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
-  auto buffers =
-      std::make_unique<WaylandBuffers>(window, info.info.wl.display, info.info.wl.surface);
-  if (!buffers->offers_shared_memory()) {
+std::unique_ptr<Backend> open_wayland_buffers(SDL_Window* window, WindowSystem& system,
+                                              UpdateWindow) {
+  auto* wayland = dynamic_cast<WaylandWindowSystem*>(&system);
+  if (!wayland) return nullptr;
+  if (!wayland->registry().shm()) {
     fail("showing the window", "the compositor offers no shared memory");
   }
-  return buffers;
+  return std::make_unique<WaylandBuffers>(window, wayland->registry(), wayland->window_surface());
 }
 
 }  // namespace zerrit
