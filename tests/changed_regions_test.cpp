@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "game.h"
 #include "play.h"
-#include "road.h"
 #include "scaler.h"
 #include "sdl_handles.h"
 
@@ -41,17 +41,17 @@ class PatternClock {
   long long calls_ = 0;
 };
 
-// What a window shows, under this name in its window data where a test's road keeps it.
+// What a window shows, under this name in its window data where a test's backend keeps it.
 constexpr const char* kShownPixels = "zerrit shown pixels";
 
 // The window's own pixels as a screen of two bytes a pixel has them (X11 at 15 and 16 bits),
 // which SDL's dummy driver never gives: pixels of the window's size in that format, which
 // the picture is scaled into region by region, as on such a screen.
 template <Uint32 kFormat>
-class TwoBytePixels final : public Road {
+class TwoBytePixels final : public Backend {
  public:
   explicit TwoBytePixels(SDL_Window* window) : window_(window) {}
-  static std::unique_ptr<Road> open(SDL_Window* window, UpdateWindow) {
+  static std::unique_ptr<Backend> open(SDL_Window* window, WindowSystem&, UpdateWindow) {
     return std::make_unique<TwoBytePixels>(window);
   }
 
@@ -87,20 +87,20 @@ class TwoBytePixels final : public Road {
 };
 
 struct Pair {
-  explicit Pair(unsigned seed, OpenRoad road = nullptr)
+  explicit Pair(unsigned seed, OpenBackend backend = nullptr)
       : regions({.seed = seed,
                  .frame_cap = 0,
                  .font_path = ZERRIT_TEST_FONT,
                  .out = &out,
                  .now = regions_clock.source(),
-                 .road = road}),
+                 .backend = backend}),
         whole({.seed = seed,
                .frame_cap = 0,
                .font_path = ZERRIT_TEST_FONT,
                .out = &out,
                .whole_frames = true,
                .now = whole_clock.source(),
-               .road = road,
+               .backend = backend,
                .sound = false}) {}  // one audio device for the two
 
   // Both games play one frame on the same events.
@@ -227,7 +227,7 @@ TEST(ChangedRegions, ScaledWindowsShowWhatAFullRedrawWould) {
 
 struct DepthCase {
   const char* what;
-  OpenRoad road;
+  OpenBackend backend;
 };
 
 // Two bytes a pixel: the scaler copies pixels its own way for them.
@@ -238,7 +238,7 @@ TEST(ChangedRegions, AtFifteenAndSixteenBitsScaledWindowsShowWhatAFullRedrawWoul
   };
   const SDL_Point sizes[] = {{800, 600}, {1920, 1080}};
   for (const DepthCase& c : cases) {
-    Pair games(3, c.road);
+    Pair games(3, c.backend);
     ASSERT_EQ(games.regions.screen()->format->BytesPerPixel, 2) << c.what;
     play_at_sizes(games, sizes, c.what);
   }

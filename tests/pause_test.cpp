@@ -228,7 +228,7 @@ constexpr SDL_Rect kBannerArea{200, 380, 880, 60};
 // the deadlines decide when frames end.
 class ClockedGame {
  public:
-  explicit ClockedGame(OpenRoad road = nullptr) : road(road) {}
+  explicit ClockedGame(OpenBackend backend = nullptr) : backend(backend) {}
 
   void pause() {
     SDL_Event p = key_down(SDL_SCANCODE_P);
@@ -242,7 +242,7 @@ class ClockedGame {
     for (int wake = 0; wake < 10'000 && now < until; ++wake) game.run_frame();
   }
 
-  OpenRoad road = nullptr;
+  OpenBackend backend = nullptr;
   Clock::time_point now = Clock::now() + 1h;
   Clock::duration late{};  // how late the next sleep wakes
   int sleeps = 0;
@@ -265,7 +265,7 @@ class ClockedGame {
                    now += std::chrono::milliseconds(timeout_ms);
                    return 0;
                  },
-             .road = road,
+             .backend = backend,
              .sound = false}};
 };
 
@@ -307,16 +307,17 @@ TEST(PausedGame, SleepsWithoutPresentingShowsItsPictureOnAnExposeAndResumesAtOnc
 // The window's own pixels, on a window system that still holds every buffer when the first
 // paused picture is drawn (a Wayland compositor busy elsewhere), and lets one go by the next
 // frame.
-class BusyAtThePause final : public Road {
+class BusyAtThePause final : public Backend {
  public:
-  explicit BusyAtThePause(std::unique_ptr<Road> road) : road_(std::move(road)) {}
-  static std::unique_ptr<Road> open(SDL_Window* window, UpdateWindow update_window) {
-    return std::make_unique<BusyAtThePause>(open_window_pixels(window, update_window));
+  explicit BusyAtThePause(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+  static std::unique_ptr<Backend> open(SDL_Window* window, WindowSystem& system,
+                                       UpdateWindow update_window) {
+    return std::make_unique<BusyAtThePause>(open_window_pixels(window, system, update_window));
   }
 
-  void resize() override { road_->resize(); }
+  void resize() override { backend_->resize(); }
   SDL_Surface* direct_picture() const override { return nullptr; }
-  Uint32 pixel_format() const override { return road_->pixel_format(); }
+  Uint32 pixel_format() const override { return backend_->pixel_format(); }
   bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
             bool everything) override {
     // More white where the banner stands than the whole ball could make.
@@ -326,12 +327,12 @@ class BusyAtThePause final : public Road {
       refused_ = true;
       return false;
     }
-    return road_->draw(picture, changed, everything);
+    return backend_->draw(picture, changed, everything);
   }
-  bool show() override { return road_->show(); }
+  bool show() override { return backend_->show(); }
 
  private:
-  std::unique_ptr<Road> road_;
+  std::unique_ptr<Backend> backend_;
   bool refused_ = false;
 };
 

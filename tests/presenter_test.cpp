@@ -43,7 +43,7 @@ TEST(Scaling, TheLargestPictureThatFitsWithItsAspectCentred) {
   }
 }
 
-// The Wayland road cuts the picture into tiles, each drawn alone into pixels of its own: the
+// The Wayland backend cuts the picture into tiles, each drawn alone into pixels of its own: the
 // tiles must show exactly the whole picture scaled, each pixel once.
 TEST(Scaling, APictureDrawnInTilesIsThePictureDrawnWhole) {
   SurfacePtr picture = make_surface(kWindowWidth, kWindowHeight, SDL_PIXELFORMAT_RGB888);

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "backend.h"
 #include "game.h"
-#include "road.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
@@ -26,25 +26,26 @@ bool frozen_in_the_shutdown = false;
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-class Freezing final : public Road {
+class Freezing final : public Backend {
  public:
-  explicit Freezing(std::unique_ptr<Road> road) : road_(std::move(road)) {}
+  explicit Freezing(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
   ~Freezing() override {
     if (frozen_in_the_shutdown) hold_forever();
   }
-  static std::unique_ptr<Road> open(SDL_Window* window, UpdateWindow update_window) {
-    return std::make_unique<Freezing>(open_window_pixels(window, update_window));
+  static std::unique_ptr<Backend> open(SDL_Window* window, WindowSystem& system,
+                                       UpdateWindow update_window) {
+    return std::make_unique<Freezing>(open_window_pixels(window, system, update_window));
   }
 
-  void resize() override { road_->resize(); }
-  SDL_Surface* direct_picture() const override { return road_->direct_picture(); }
-  Uint32 pixel_format() const override { return road_->pixel_format(); }
+  void resize() override { backend_->resize(); }
+  SDL_Surface* direct_picture() const override { return backend_->direct_picture(); }
+  Uint32 pixel_format() const override { return backend_->pixel_format(); }
   bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
             bool everything) override {
-    return road_->draw(picture, changed, everything);
+    return backend_->draw(picture, changed, everything);
   }
   bool show() override {
-    const bool shown = road_->show();
+    const bool shown = backend_->show();
     if (++shows_ == 3) {
       std::raise(signal_number);
       if (!frozen_in_the_shutdown) hold_forever();
@@ -53,7 +54,7 @@ class Freezing final : public Road {
   }
 
  private:
-  std::unique_ptr<Road> road_;
+  std::unique_ptr<Backend> backend_;
   int shows_ = 0;
 };
 }  // namespace freezing_display
@@ -75,7 +76,7 @@ void play_until_the_display_freezes(const FrozenDisplayCase& c) {
             .frame_cap = 0,
             .font_path = ZERRIT_TEST_FONT,
             .out = &out,
-            .road = freezing_display::Freezing::open,
+            .backend = freezing_display::Freezing::open,
             .sound = false},
            errors);
 }

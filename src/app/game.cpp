@@ -28,14 +28,15 @@ SDL_Point fitting_size(int width, int height) {
 
 // Opens at 1280 × 720 where that fits the display's usable area, frame and title bar included,
 // and else at the largest size of the same shape that does, wholly on-screen.
-void fit_to_screen(SDL_Window* window, int own_title_bar_height) {
+void fit_to_screen(SDL_Window* window, const WindowSystem& system) {
   // SDL's drivers that show nothing have a made-up screen of 1024 × 768.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   if (driver == "dummy" || driver == "offscreen") return;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
-  auto [top, left, bottom, right] = window_frame(window);
-  top = std::max(top, own_title_bar_height);  // in case SDL comes to count it in the frame
+  auto [top, left, bottom, right] = system.frame();
+  // In case SDL comes to count it in the frame.
+  top = std::max(top, system.own_title_bar_height());
   const int room_w = usable.w - left - right, room_h = usable.h - top - bottom;
   if (room_w >= kWindowWidth && room_h >= kWindowHeight) return;
   const SDL_Point size = fitting_size(room_w, room_h);
@@ -50,7 +51,7 @@ void fit_to_screen(SDL_Window* window, int own_title_bar_height) {
                         usable.y + (room_h - size.y) / 2 + sdl_top);
 }
 
-// Hidden until the presenter has chosen its road: a renderer may make SDL create the window
+// Hidden until the presenter has chosen its backend: a renderer may make SDL create the window
 // anew, and a window shown and made again would lose the keyboard, which pauses the game.
 WindowPtr open_window() {
   WindowPtr window{SDL_CreateWindow("Zerrit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -120,7 +121,7 @@ SdlSession::~SdlSession() {
 Game::Game(const GameOptions& options)
     : replay_(options.replay ? std::make_unique<ReplayPlayer>(options.replay) : nullptr),
       window(open_window()),
-      presenter(window.get(), options.update_window, options.road),
+      presenter(window.get(), options.update_window, options.backend),
       clock(platform::clock_cap(options.frame_cap),
             options.now ? options.now : FrameClock::Now(platform::clock_now), options.sleep),
       state(options.seed),
@@ -136,8 +137,8 @@ Game::Game(const GameOptions& options)
     recorder_ = std::make_unique<ReplayRecorder>(options.record, options.seed);
   }
   SDL_ShowWindow(window.get());
-  fit_to_screen(window.get(), presenter.own_title_bar_height());
-  if (presenter.lacks_decorations()) {
+  fit_to_screen(window.get(), presenter.window_system());
+  if (presenter.window_system().lacks_decorations()) {
     platform::tell_player(
         "zerrit: the window has no title bar or close button here: Debian's "
         "libdecor-0-plugin-1-cairo draws them");
@@ -215,7 +216,7 @@ void Game::run_frame() {
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);
   clock.tick(presenter.presented_at());  // 12
-  // A paused picture the road had nowhere to draw yet is not shown: frames go on until it is.
+  // A paused picture the backend had nowhere to draw yet is not shown: frames go on until it is.
   shown_paused = state.paused && !events.paused && !presenter.frame_owed();
 }
 
@@ -261,7 +262,7 @@ void Game::handle(const SDL_Event& event) {
   // Moving the window by its title bar is not leaving it.
   const bool dragged = event.type == SDL_WINDOWEVENT &&
                        event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-                       presenter.keyboard_taken_by_drag();
+                       presenter.window_system().keyboard_taken_by_drag();
   if (const std::optional<PlayInput> input = play_input_of(event); input && !dragged) {
     commands_.add(*input);
   }
@@ -279,7 +280,7 @@ int run_game(const GameOptions& options, std::ostream& errors) {
     platform::play_has_ended();
     game->finish();
     // SDL tells a display that went away as a close request.
-    if (const std::string lost = game->presenter.lost_connection(); !lost.empty()) {
+    if (const std::string lost = game->presenter.window_system().lost_connection(); !lost.empty()) {
       throw PlatformError(lost);
     }
   } catch (const PlatformError& error) {

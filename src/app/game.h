@@ -53,7 +53,7 @@ struct GameOptions {
   FrameClock::SleepUntil sleep = nullptr;
   WaitEvent wait_event = nullptr;        // a paused game's wait for events; SDL's own when null
   UpdateWindow update_window = nullptr;  // SDL's own when null
-  OpenRoad road = nullptr;               // the first of the system's roads that opens when null
+  OpenBackend backend = nullptr;         // the first of the system's backends that opens when null
   bool sound = true;                     // false: silent, no audio device opened
   AudioDevice audio = kSdlAudio;         // how the sound opens and closes its device
   const char* record = nullptr;          // the file the game is recorded in, if any

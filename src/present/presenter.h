@@ -1,7 +1,8 @@
 // Shows the game's fixed 1280 × 720 picture in a window of any size, scaled by nearest
 // neighbour to the largest size that keeps its aspect, centred between black bars. The game
 // never sees the window's size. The presenter keeps the picture, what the window may have
-// lost and fullscreen; the road it takes, once, puts the picture on screen.
+// lost and fullscreen; the backend it takes, once, puts the picture on screen, and the window
+// system's object for the window's display answers what SDL cannot.
 #pragma once
 
 #include <SDL.h>
@@ -10,19 +11,20 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <string>
 
-#include "road.h"
+#include "backend.h"
 #include "sdl_handles.h"
+#include "window_system.h"
 
 namespace zerrit {
 
 class Presenter {
  public:
-  // The first road of this system that can serve the window, or `only` that one; `update_window`
-  // shows regions of the window's own surface (SDL's call when null).
+  // The window system of the window's display, then the first backend of this system that
+  // can serve the window, or `only` that one; `update_window` shows regions of the window's
+  // own surface (SDL's call when null).
   explicit Presenter(SDL_Window* window, UpdateWindow update_window = nullptr,
-                     OpenRoad only = nullptr);
+                     OpenBackend only = nullptr);
 
   // Where every frame is drawn: always 1280 × 720.
   SDL_Surface* picture() const { return picture_; }
@@ -39,20 +41,12 @@ class Presenter {
 
   // The window shows something else than the last frame (an expose, a new size).
   bool needs_whole_present() const { return size_stale_ || contents_unknown_; }
-  // The last frame is not on screen yet: the road had nowhere to draw it, and the next
+  // The last frame is not on screen yet: the backend had nowhere to draw it, and the next
   // present tries again.
   bool frame_owed() const { return owed_; }
 
-  // Nothing gives the window a title bar or close button (Wayland without libdecor's plugin,
-  // on a compositor that draws none).
-  bool lacks_decorations() const { return road_->lacks_decorations(); }
-  // A title bar drawn on the game's side, above the window and outside any frame the window
-  // system reports (libdecor's on Wayland); 0 where there is none.
-  int own_title_bar_height() const { return road_->own_title_bar_height(); }
-  // Where the display connection failed, what it was; empty while it works or where unknown.
-  std::string lost_connection() const { return road_->lost_connection(); }
-  // The keyboard lost just now went to a drag of the window by its frame.
-  bool keyboard_taken_by_drag() { return road_->keyboard_taken_by_drag(); }
+  // What the window system says of the window: its frame, its decorations, its connection.
+  const WindowSystem& window_system() const { return *window_system_; }
 
   // When the last frame went to the window.
   std::chrono::steady_clock::time_point presented_at() const { return presented_at_; }
@@ -66,12 +60,13 @@ class Presenter {
   void note_present();
 
   SDL_Window* window_;
-  std::unique_ptr<Road> road_;
+  std::unique_ptr<WindowSystem> window_system_;  // outlives the backend, which may use it
+  std::unique_ptr<Backend> backend_;
   SurfacePtr own_picture_;  // none while the game draws straight into the window's pixels
   SDL_Surface* picture_ = nullptr;
   bool size_stale_ = false;
   bool contents_unknown_ = true;
-  bool owed_ = false;  // what changed is not on screen yet: the road had nowhere to draw it
+  bool owed_ = false;  // what changed is not on screen yet: the backend had nowhere to draw it
   std::chrono::steady_clock::time_point presented_at_{};
 };
 

@@ -1,7 +1,7 @@
 // Copies only the regions that changed into the page's canvas; the browser scales the canvas
 // once, in CSS, to the window (a second copy through SDL's window surface would put the whole
 // picture every frame).
-#include "road_canvas.h"
+#include "backend_canvas.h"
 
 #include <vector>
 
@@ -20,7 +20,7 @@ int zerrit_fullscreen();
 namespace zerrit {
 namespace {
 
-class PageCanvas final : public Road {
+class PageCanvas final : public Backend {
  public:
   PageCanvas() { to_show_.reserve(64); }
 
@@ -59,7 +59,7 @@ class PageCanvas final : public Road {
 
 }  // namespace
 
-std::unique_ptr<Road> open_canvas(SDL_Window*, UpdateWindow) {
+std::unique_ptr<Backend> open_canvas(SDL_Window*, WindowSystem&, UpdateWindow) {
   return std::make_unique<PageCanvas>();
 }
 

@@ -3,15 +3,15 @@
 #include <memory>
 #include <utility>
 
+#include "backend.h"
 #include "canvas.h"
-#include "road.h"
 #include "scaler.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
 namespace {
 
-class RendererTexture final : public Road {
+class RendererTexture final : public Backend {
  public:
   explicit RendererTexture(RendererPtr renderer) : renderer_(std::move(renderer)) {
     texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
@@ -61,7 +61,7 @@ class RendererTexture final : public Road {
 
 }  // namespace
 
-std::unique_ptr<Road> open_renderer_texture(SDL_Window* window, UpdateWindow) {
+std::unique_ptr<Backend> open_renderer_texture(SDL_Window* window, WindowSystem&, UpdateWindow) {
   // SDL's software renderer would need the very window surface that is missing.
   RendererPtr renderer{SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)};
   if (!renderer) return nullptr;

@@ -4,22 +4,19 @@
 #include <optional>
 #include <vector>
 
+#include "backend.h"
 #include "canvas.h"
-#include "road.h"
 #include "scaler.h"
 #include "sdl_handles.h"
-#include "window_system.h"
 
 namespace zerrit {
 namespace {
 
-class WindowPixels final : public Road {
+class WindowPixels final : public Backend {
  public:
-  WindowPixels(SDL_Window* window, SDL_Surface* surface, UpdateWindow update_window)
-      : window_(window),
-        update_window_(update_window),
-        reported_size_(reported_window_size(window, nullptr)),
-        surface_(surface) {
+  WindowPixels(SDL_Window* window, const WindowSystem& system, SDL_Surface* surface,
+               UpdateWindow update_window)
+      : window_(window), system_(system), update_window_(update_window), surface_(surface) {
     to_show_.reserve(64);  // so that a present allocates nothing
   }
 
@@ -28,9 +25,9 @@ class WindowPixels final : public Road {
     if (!surface_) fail("getting the window's surface", SDL_GetError());
     // Only what the window really shows of the surface counts.
     int width = surface_->w, height = surface_->h;
-    if (reported_size_) {
-      width = std::min(width, reported_size_->x);
-      height = std::min(height, reported_size_->y);
+    if (const std::optional<SDL_Point> reported = system_.reported_size()) {
+      width = std::min(width, reported->x);
+      height = std::min(height, reported->y);
     }
     direct_ = width == kWindowWidth && height == kWindowHeight && surface_->w == kWindowWidth &&
               surface_->h == kWindowHeight;
@@ -39,16 +36,6 @@ class WindowPixels final : public Road {
 
   SDL_Surface* direct_picture() const override { return direct_ ? surface_ : nullptr; }
   Uint32 pixel_format() const override { return surface_->format->format; }
-
-  bool resized_by(const SDL_Event& event) override {
-    if (!reported_size_) return false;
-    const std::optional<SDL_Point> reported = reported_window_size(window_, &event);
-    if (!reported || (reported->x == reported_size_->x && reported->y == reported_size_->y)) {
-      return false;
-    }
-    reported_size_ = reported;
-    return true;
-  }
 
   bool draw(const SDL_Surface& picture, std::span<const SDL_Rect> changed,
             bool everything) override {
@@ -81,10 +68,9 @@ class WindowPixels final : public Road {
 
  private:
   SDL_Window* window_;
+  // Its size may differ from SDL's (X11's, for a size asked for and not granted).
+  const WindowSystem& system_;
   UpdateWindow update_window_;
-  // The size the window system last reported (X11), which may differ from the size SDL asked
-  // for and was not granted; none where SDL's own size is the window's.
-  std::optional<SDL_Point> reported_size_;
   SDL_Surface* surface_;  // the window's own
   bool direct_ = false;
   Scaler scaler_;
@@ -99,10 +85,11 @@ int update_window_surface(SDL_Window* window, const SDL_Rect* regions, int count
                     : SDL_UpdateWindowSurfaceRects(window, regions, count);
 }
 
-std::unique_ptr<Road> open_window_pixels(SDL_Window* window, UpdateWindow update_window) {
+std::unique_ptr<Backend> open_window_pixels(SDL_Window* window, WindowSystem& system,
+                                            UpdateWindow update_window) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return nullptr;
-  return std::make_unique<WindowPixels>(window, surface, update_window);
+  return std::make_unique<WindowPixels>(window, system, surface, update_window);
 }
 
 }  // namespace zerrit
