@@ -9,6 +9,7 @@ import tempfile
 import unittest
 import zipfile
 
+from replay_test import good_replay, verify
 from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, check_fresh_game, letterboxed
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
@@ -36,6 +37,11 @@ def unzipped(test):
     return os.path.join(folder, top)
 
 
+def windows_path(path):
+    """A Linux path as a program under Wine names it: on its drive Z."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def top_of(screen, colour, columns):
     found = screen.bounds(colour, columns)
     return found[1] if found else None
@@ -46,7 +52,7 @@ class WineGame:
     the font: it finds the one beside it, as a shortcut that starts it elsewhere has it."""
 
     def __init__(self, test, seed=1, env=None, with_font=False, screen="1920x1080",
-                 double_clicked=False, unpacked=lambda folder: None, **options):
+                 double_clicked=False, unpacked=lambda folder: None, arguments=(), **options):
         folder = unzipped(test)
         unpacked(folder)
         self.prefix = Prefix()
@@ -57,7 +63,8 @@ class WineGame:
         quiet = {"WINEDLLOVERRIDES": self.prefix.env["WINEDLLOVERRIDES"] + ";winealsa.drv=d"}
         # Started as Explorer starts a program double-clicked: with no standard streams at all.
         start = ("start", "/wait", "/unix") if double_clicked else ()
-        self.x = XGame(command=("wine",) + start + (os.path.join(folder, "zerrit.exe"),), seed=seed,
+        self.x = XGame(command=("wine",) + start + (os.path.join(folder, "zerrit.exe"),) +
+                       tuple(arguments), seed=seed,
                        with_font=with_font, window_manager=True, screen=screen,
                        env=dict(self.prefix.env, **quiet, **(env or {})), **options)
         test.addCleanup(self.x.stop)
@@ -143,6 +150,24 @@ class UnderWine(unittest.TestCase):
             "beside zerrit.exe in %s: any OpenType or TrueType font file put there under that "
             "name serves" % ("Z:" + x.folder.replace("/", "\\"), beside[0])])
 
+    def test_a_game_recorded_under_wine_verifies_alike_on_linux(self):
+        folder = tempfile.mkdtemp(prefix="zerrit-replays-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "wine.zrp")
+        x = WineGame(self, seed=4, arguments=("--record", windows_path(path))).x
+        x.key("keydown", "s")
+        x.key("keydown", "Up")
+        x.key("key", "p")
+        x.key("key", "p")
+        x.key("keyup", "s")
+        x.key("keyup", "Up")
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=30), 0, x.stderr())
+        checked = verify(path)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        self.assertEqual(len(checked.stdout.splitlines()), 1, "a whole game: " + checked.stdout)
+        self.assertRegex(checked.stdout, r": \d+ frames, 1 game, best score \d+, checksum ")
+
     def test_the_red_return_is_heard_on_the_right(self):
         server = SoundServer(self)
         x = WineGame(self, seed=4, env=server.game_env).x
@@ -181,6 +206,26 @@ class WithoutAWindow(unittest.TestCase):
                                     text=True, timeout=60)
             self.assertEqual(answer.returncode, 0, answer.stderr)
             self.assertTrue(answer.stdout.startswith(expected), answer.stdout)
+
+    def verify_under_wine(self, path):
+        prefix = Prefix()
+        self.addCleanup(prefix.stop)
+        program = os.path.join(unzipped(self), "zerrit.exe")
+        return subprocess.run(["wine", program, "--verify", windows_path(path)],
+                              env=dict(os.environ, **prefix.env), capture_output=True, text=True,
+                              timeout=120)
+
+    def test_a_replay_recorded_on_linux_verifies_alike_under_wine(self):
+        folder = tempfile.mkdtemp(prefix="zerrit-replays-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        good_replay(folder)
+        path = os.path.join(folder, "good.zrp")
+        on_linux = verify(path)
+        self.assertEqual(on_linux.returncode, 0, on_linux.stderr)
+        under_wine = self.verify_under_wine(path)
+        self.assertEqual(under_wine.returncode, 0, under_wine.stderr)
+        self.assertEqual(under_wine.stdout.replace("\r\n", "\n").split(": ", 1)[1],
+                         on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
 
     def test_with_no_standard_error_a_failure_is_told_in_a_message_box(self):
         # Double-clicked: nowhere to write the line, so a box shows it until dismissed.
