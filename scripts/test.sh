@@ -40,7 +40,7 @@ ctest --test-dir "$ROOT/build-sanitize" --output-on-failure -j "$(nproc)" || sta
 echo "== figures =="
 for tree in "$BUILD" "$ROOT/build-windows" "$ROOT/build-sanitize"; do
   echo "-- $(basename "$tree")"
-  grep -h -E '^(idle [a-z]+|web [A-Za-z +/]+|sound [a-z ]+|lost standing still|playing beside it|soak|game clock|whole-ms reference|uncapped|after a 100 ms stall|peak resident memory|start-up to first presented frame|ratios game/reference|allocations in frames whose labels did not change|not counted there|stat::number_of_executed_units|stat::new_units_added):|DONE ' \
+  grep -h -E '^(idle [a-z]+|web [A-Za-z +/]+|sound [a-z ]+|sound [a-z]+ (floor )?at [^:]+|replay|play state|lost standing still|playing beside it|soak|game clock|whole-ms reference|uncapped|after a 100 ms stall|peak resident memory|start-up to first presented frame|ratios game/reference|allocations in frames whose labels did not change|not counted there|stat::number_of_executed_units|stat::new_units_added):|DONE ' \
     "$tree/Testing/Temporary/LastTest.log" || true
 done
 exit $status
