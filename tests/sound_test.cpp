@@ -100,67 +100,70 @@ class Flag {
 
 // An opening that comes back only when the test lets it go, as a sound server that does not
 // answer holds SDL's, and then mixes a buffer as SDL's audio thread would.
-namespace held_opening {
-Flag begun, let_go, closed;
-std::array<float, 2 * 512> mixed{};
+class HeldOpening : public AudioDevice {
+ public:
+  SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) override {
+    begun.raise();
+    let_go.wait();
+    got = wanted;
+    mixed.fill(1.0f);
+    wanted.callback(wanted.userdata, reinterpret_cast<Uint8*>(mixed.data()),
+                    static_cast<int>(sizeof mixed));
+    return 7;
+  }
+  void close(SDL_AudioDeviceID) override { closed.raise(); }
 
-SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
-  begun.raise();
-  let_go.wait();
-  got = wanted;
-  mixed.fill(1.0f);
-  wanted.callback(wanted.userdata, reinterpret_cast<Uint8*>(mixed.data()),
-                  static_cast<int>(sizeof mixed));
-  return 7;
-}
-void close(SDL_AudioDeviceID) {
-  closed.raise();
-}
-}  // namespace held_opening
+  Flag begun, let_go, closed;
+  std::array<float, 2 * 512> mixed{};
+};
 
 TEST(SoundOpening, ASoundGivenUpOnLeavesItsOpenerAllItWritesAndTheClosingOfTheDevice) {
+  const auto device = std::make_shared<HeldOpening>();
   {
-    Sound sound(true, {held_opening::open, held_opening::close});
-    held_opening::begun.wait();
+    Sound sound(true, device);
+    device->begun.wait();
     sound.silence();
   }  // gone while its device is still opening: it does not wait for a server that never answers
-  EXPECT_FALSE(held_opening::closed.raised());
-  held_opening::let_go.raise();
-  held_opening::closed.wait();
+  EXPECT_FALSE(device->closed.raised());
+  device->let_go.raise();
+  device->closed.wait();
   // Silence, mixed into the opener's own mixer (the sanitizer build tells any freed one).
-  EXPECT_EQ(std::count(held_opening::mixed.begin(), held_opening::mixed.end(), 0.0f),
-            static_cast<long>(held_opening::mixed.size()));
+  EXPECT_EQ(std::count(device->mixed.begin(), device->mixed.end(), 0.0f),
+            static_cast<long>(device->mixed.size()));
 }
 
 // A device that opens at once and counts its openings and closings; the test mixes its
 // buffers as SDL's audio thread would.
-namespace counted_device {
-std::atomic<int> opens{0}, closes{0};
-SDL_AudioSpec opened_as{};
-
-SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
-  got = opened_as = wanted;
-  ++opens;
-  return 9;
-}
-void close(SDL_AudioDeviceID) {
-  ++closes;
-}
 // One buffer of 512 frames, the left and the right sample of each in turn.
 using Buffer = std::array<float, 2 * 512>;
-Buffer mix_buffer() {
-  Buffer buffer{};
-  opened_as.callback(opened_as.userdata, reinterpret_cast<Uint8*>(buffer.data()),
-                     static_cast<int>(sizeof buffer));
-  return buffer;
-}
-void mix_buffers(int count) {
-  for (int at = 0; at < count; ++at) mix_buffer();
-}
-}  // namespace counted_device
+
+class CountedDevice : public AudioDevice {
+ public:
+  SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) override {
+    got = opened_as_ = wanted;
+    ++opens;
+    return 9;
+  }
+  void close(SDL_AudioDeviceID) override { ++closes; }
+
+  Buffer mix_buffer() {
+    Buffer buffer{};
+    opened_as_.callback(opened_as_.userdata, reinterpret_cast<Uint8*>(buffer.data()),
+                        static_cast<int>(sizeof buffer));
+    return buffer;
+  }
+  void mix_buffers(int count) {
+    for (int at = 0; at < count; ++at) mix_buffer();
+  }
+
+  std::atomic<int> opens{0}, closes{0};
+
+ private:
+  SDL_AudioSpec opened_as_{};
+};
 
 // The loudest sample of one side of a buffer: 0 for the left, 1 for the right.
-float loudest(const counted_device::Buffer& buffer, std::size_t side) {
+float loudest(const Buffer& buffer, std::size_t side) {
   float most = 0;
   for (std::size_t at = side; at < buffer.size(); at += 2) {
     most = std::max(most, std::abs(buffer[at]));
@@ -169,13 +172,10 @@ float loudest(const counted_device::Buffer& buffer, std::size_t side) {
 }
 
 // The real game, uncapped, playing into the counted device.
-std::unique_ptr<Game> game_on_the_counted_device(std::ostream& out) {
-  auto game =
-      std::make_unique<Game>(GameOptions{.seed = 3,
-                                         .frame_cap = 0,
-                                         .font_path = ZERRIT_TEST_FONT,
-                                         .out = &out,
-                                         .audio = {counted_device::open, counted_device::close}});
+std::unique_ptr<Game> game_on_the_counted_device(std::ostream& out,
+                                                 const std::shared_ptr<CountedDevice>& device) {
+  auto game = std::make_unique<Game>(GameOptions{
+      .seed = 3, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out, .audio = device});
   EXPECT_TRUE(game->sound.wait_until_settled(std::chrono::seconds(10))) << "the device opens";
   return game;
 }
@@ -184,47 +184,44 @@ std::unique_ptr<Game> game_on_the_counted_device(std::ostream& out) {
 constexpr auto kAWhile = std::chrono::seconds(10);
 
 TEST(SoundDevice, OpenWhileSoundsMayComeAndClosedOnceTheLastOneHasEnded) {
-  using counted_device::closes;
-  using counted_device::opens;
-  opens = closes = 0;
-  Sound sound(true, {counted_device::open, counted_device::close});
+  const auto device = std::make_shared<CountedDevice>();
+  Sound sound(true, device);
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-  ASSERT_EQ(opens, 1) << "open from the start, for the game in play";
+  ASSERT_EQ(device->opens, 1) << "open from the start, for the game in play";
 
   FrameEvents loss;
   loss.loss = true;
   sound.play(loss);
   sound.expect_sounds(false);  // lost: nothing more may come
   for (int buffer = 0; buffer < 20; ++buffer) {
-    counted_device::mix_buffers(1);
-    EXPECT_EQ(closes, 0) << "closed while the loss's sweep still sounds, at buffer " << buffer;
+    device->mix_buffers(1);
+    EXPECT_EQ(device->closes, 0) << "closed while the loss's sweep still sounds, at buffer "
+                                 << buffer;
   }
-  counted_device::mix_buffers(40);  // half a second of 512-sample buffers: the sweep has ended
+  device->mix_buffers(40);  // half a second of 512-sample buffers: the sweep has ended
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-  EXPECT_EQ(closes, 1) << "closed once silent";
+  EXPECT_EQ(device->closes, 1) << "closed once silent";
   sound.play(loss);
   EXPECT_EQ(sound.tones_started(), 1u) << "nothing starts while closed";
 
   sound.expect_sounds(true);  // a new game
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-  EXPECT_EQ(opens, 2) << "open again ahead of the new game's sounds";
+  EXPECT_EQ(device->opens, 2) << "open again ahead of the new game's sounds";
 
   sound.toggle_mute();
-  counted_device::mix_buffers(1);  // the silencing, taken by the audio thread
+  device->mix_buffers(1);  // the silencing, taken by the audio thread
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-  EXPECT_EQ(closes, 2) << "muted, nothing may sound";
+  EXPECT_EQ(device->closes, 2) << "muted, nothing may sound";
   sound.toggle_mute();
   ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-  EXPECT_EQ(opens, 3) << "unmuted in play";
+  EXPECT_EQ(device->opens, 3) << "unmuted in play";
 }
 
 TEST(SoundDevice, MTwiceWhileNoSoundMayComeLeavesItClosed) {
-  using counted_device::closes;
-  using counted_device::opens;
   for (const bool lost : {false, true}) {
     const char* what = lost ? "lost, after the sweep" : "paused";
-    opens = closes = 0;
-    Sound sound(true, {counted_device::open, counted_device::close});
+    const auto device = std::make_shared<CountedDevice>();
+    Sound sound(true, device);
     ASSERT_TRUE(sound.wait_until_settled(kAWhile));
     if (lost) {
       FrameEvents loss;
@@ -234,18 +231,19 @@ TEST(SoundDevice, MTwiceWhileNoSoundMayComeLeavesItClosed) {
       sound.silence();
     }
     sound.expect_sounds(false);
-    counted_device::mix_buffers(60);  // the sweep to its end, or the silencing
+    device->mix_buffers(60);  // the sweep to its end, or the silencing
     ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-    ASSERT_EQ(closes, 1) << what;
+    ASSERT_EQ(device->closes, 1) << what;
 
     sound.toggle_mute();
     sound.toggle_mute();
     ASSERT_TRUE(sound.wait_until_settled(kAWhile));
     EXPECT_FALSE(sound.muted()) << what;
-    EXPECT_EQ(opens, 1) << what << ": M twice opens nothing while no sound may come";
+    EXPECT_EQ(device->opens, 1) << what
+                                << ": M twice device->opens nothing while no sound may come";
     sound.expect_sounds(true);  // play again
     ASSERT_TRUE(sound.wait_until_settled(kAWhile));
-    EXPECT_EQ(opens, 2) << what << ": open again once play goes on";
+    EXPECT_EQ(device->opens, 2) << what << ": open again once play goes on";
   }
 }
 
@@ -272,49 +270,42 @@ void quieten(Game& game, const QuietCase& c) {
 }
 
 TEST(SoundOfTheGame, MOrALossClosesTheDeviceUntilSoundsMayComeAgain) {
-  using counted_device::closes;
-  using counted_device::opens;
   for (const QuietCase& c : kQuietCases) {
-    opens = closes = 0;
+    const auto device = std::make_shared<CountedDevice>();
     std::ostringstream out;
-    const auto game = game_on_the_counted_device(out);
+    const auto game = game_on_the_counted_device(out, device);
     quieten(*game, c);
     ASSERT_TRUE(c.by_a_loss ? game->state.lost : game->sound.muted()) << c.what;
-    counted_device::mix_buffers(60);  // the loss's sweep to its end, or the silencing
+    device->mix_buffers(60);  // the loss's sweep to its end, or the silencing
     for (int frame = 0; frame < 100; ++frame) game->run_frame();
     ASSERT_TRUE(game->sound.wait_until_settled(kAWhile));
-    EXPECT_EQ(closes, 1) << c.what << ": closed";
+    EXPECT_EQ(device->closes, 1) << c.what << ": closed";
     for (int frame = 0; frame < 100; ++frame) game->run_frame();
     ASSERT_TRUE(game->sound.wait_until_settled(kAWhile));
-    EXPECT_EQ(opens, 1) << c.what << ": not opened again while no sound may come";
+    EXPECT_EQ(device->opens, 1) << c.what << ": not opened again while no sound may come";
 
     SDL_Event key = testing::key_down(c.undone_by);
     SDL_PushEvent(&key);
     game->run_frame();
     ASSERT_TRUE(game->sound.wait_until_settled(kAWhile));
-    EXPECT_EQ(opens, 2) << c.what << ": open again ahead of the sounds to come";
+    EXPECT_EQ(device->opens, 2) << c.what << ": open again ahead of the sounds to come";
   }
 }
 
 TEST(SoundOfTheGame, MTwiceWhileThePausedGameSleepsLeavesTheDeviceClosed) {
-  using counted_device::closes;
-  using counted_device::opens;
-  opens = closes = 0;
+  const auto device = std::make_shared<CountedDevice>();
   std::ostringstream out;
   // Capped, as played: paused, the game sleeps in its wait for events and plays no frame.
-  Game game({.seed = 3,
-             .font_path = ZERRIT_TEST_FONT,
-             .out = &out,
-             .audio = {counted_device::open, counted_device::close}});
+  Game game({.seed = 3, .font_path = ZERRIT_TEST_FONT, .out = &out, .audio = device});
   ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
   SDL_Event p = testing::key_down(SDL_SCANCODE_P);
   SDL_PushEvent(&p);
   game.run_frame();  // hears P
   game.run_frame();  // shows the paused picture
   ASSERT_TRUE(game.shown_paused);
-  counted_device::mix_buffers(1);  // the silencing
+  device->mix_buffers(1);  // the silencing
   ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
-  ASSERT_EQ(closes, 1) << "closed while paused";
+  ASSERT_EQ(device->closes, 1) << "closed while paused";
 
   SDL_Event m = testing::key_down(SDL_SCANCODE_M);
   SDL_PushEvent(&m);
@@ -323,27 +314,28 @@ TEST(SoundOfTheGame, MTwiceWhileThePausedGameSleepsLeavesTheDeviceClosed) {
   ASSERT_TRUE(game.state.paused);
   ASSERT_FALSE(game.sound.muted());
   ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
-  EXPECT_EQ(opens, 1) << "M twice while paused opens nothing";
+  EXPECT_EQ(device->opens, 1) << "M twice while paused device->opens nothing";
 
   SDL_PushEvent(&p);
   game.run_frame();  // resumes
   game.run_frame();
   ASSERT_FALSE(game.state.paused);
   ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
-  EXPECT_EQ(opens, 2) << "open again once play goes on";
+  EXPECT_EQ(device->opens, 2) << "open again once play goes on";
 }
 
 TEST(SoundOfTheGame, ABounceIsHeardWhereItHappenedAcrossTheField) {
   for (const int x : {150, 640, 1100}) {
     std::ostringstream out;
-    const auto game = game_on_the_counted_device(out);
+    const auto device = std::make_shared<CountedDevice>();
+    const auto game = game_on_the_counted_device(out, device);
     game->state.ball1.set_position(x, 102);
     game->state.ball1_speed = {2, -2};
     game->run_frame();  // up to the top, and off it
     ASSERT_EQ(game->events.bounce_count, 1u);
     const Rect& ball = game->state.ball1.rect;
     const Gains expected = pan((ball.x + ball.w / 2.0) / kWindowWidth);
-    const counted_device::Buffer buffer = counted_device::mix_buffer();
+    const Buffer buffer = device->mix_buffer();
     const float left = loudest(buffer, 0), right = loudest(buffer, 1);
     ASSERT_GT(left + right, 0.1f) << "the bounce sounds";
     EXPECT_NEAR(right / (left + right), expected.right / (expected.left + expected.right), 0.01)
@@ -358,10 +350,10 @@ struct PitchCase {
 };
 
 // The pitch heard over the first 50 ms of what the device plays next, by its left channel.
-double heard_hertz() {
+double heard_hertz(CountedDevice& device) {
   std::vector<float> left;
   for (int buffer = 0; buffer < 5; ++buffer) {
-    const counted_device::Buffer mixed = counted_device::mix_buffer();
+    const Buffer mixed = device.mix_buffer();
     for (std::size_t at = 0; at < mixed.size(); at += 2) left.push_back(mixed[at]);
   }
   constexpr double kSeconds = 0.050;
@@ -391,12 +383,13 @@ TEST(SoundOfTheGame, AReturnThatSpeedsTheBallUpIsHeardHigher) {
   };
   for (const PitchCase& c : cases) {
     std::ostringstream out;
-    const auto game = game_on_the_counted_device(out);
+    const auto device = std::make_shared<CountedDevice>();
+    const auto game = game_on_the_counted_device(out, device);
     c.set_up(game->state);
     game->run_frame();
     ASSERT_EQ(game->events.return_count, 1u) << c.what;
     ASSERT_EQ(game->events.bounce_count, 0u) << c.what;
-    EXPECT_NEAR(heard_hertz(), c.hertz, 40) << c.what;
+    EXPECT_NEAR(heard_hertz(*device), c.hertz, 40) << c.what;
   }
 }
 
@@ -414,7 +407,8 @@ TEST(SoundOfTheGame, MAndThePauseCutWhatIsPlaying) {
   };
   for (const CutCase& c : cases) {
     std::ostringstream out;
-    const auto game = game_on_the_counted_device(out);
+    const auto device = std::make_shared<CountedDevice>();
+    const auto game = game_on_the_counted_device(out, device);
     if (c.level_up) {
       game->state.score = kLevelUpScore - 1;
       game->state.ball1.set_position(1229, 220);  // on its way into the red paddle
@@ -424,12 +418,12 @@ TEST(SoundOfTheGame, MAndThePauseCutWhatIsPlaying) {
     game->state.ball1_speed = {2, 2};
     game->run_frame();
     ASSERT_TRUE(c.level_up ? game->events.level_up : game->events.loss) << c.what;
-    const counted_device::Buffer playing = counted_device::mix_buffer();
+    const Buffer playing = device->mix_buffer();
     ASSERT_GT(loudest(playing, 0), 0.1f) << c.what << ": heard";
     SDL_Event key = testing::key_down(c.key);
     SDL_PushEvent(&key);
     game->run_frame();
-    const counted_device::Buffer after = counted_device::mix_buffer();
+    const Buffer after = device->mix_buffer();
     EXPECT_EQ(std::max(loudest(after, 0), loudest(after, 1)), 0.0f)
         << c.what << ": silent from the next buffer on";
   }
@@ -437,28 +431,38 @@ TEST(SoundOfTheGame, MAndThePauseCutWhatIsPlaying) {
 
 // A device that opens only while it is there, as a sound server that may be down or
 // restarting; it keeps when each try to open it began.
-namespace coming_and_going {
-std::atomic<bool> there{false};
-std::atomic<int> opens{0};
-std::mutex trying;
-std::vector<std::chrono::steady_clock::time_point> tries;
-constexpr SDL_AudioDeviceID kDevice = 5;
+class ComingAndGoing : public AudioDevice {
+ public:
+  static constexpr SDL_AudioDeviceID kDevice = 5;
 
-SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) {
-  {
-    const std::lock_guard lock(trying);
-    tries.push_back(std::chrono::steady_clock::now());
+  explicit ComingAndGoing(Retries retries) : retries_(retries) {}
+  SDL_AudioDeviceID open(const SDL_AudioSpec& wanted, SDL_AudioSpec& got) override {
+    {
+      const std::lock_guard lock(trying);
+      tries.push_back(std::chrono::steady_clock::now());
+    }
+    if (!there) return 0;
+    got = wanted;
+    ++opens;
+    return kDevice;
   }
-  if (!there) return 0;
-  got = wanted;
-  ++opens;
-  return kDevice;
-}
-void close(SDL_AudioDeviceID) {}
-std::size_t tried() {
-  const std::lock_guard lock(trying);
-  return tries.size();
-}
+  void close(SDL_AudioDeviceID) override {}
+  Retries retries() const override { return retries_; }
+
+  std::size_t tried() {
+    const std::lock_guard lock(trying);
+    return tries.size();
+  }
+
+  std::atomic<bool> there{false};
+  std::atomic<int> opens{0};
+  std::mutex trying;
+  std::vector<std::chrono::steady_clock::time_point> tries;
+
+ private:
+  const Retries retries_;
+};
+
 // Whether what is counted reaches `count` within a while.
 bool reaches(const std::function<std::size_t()>& counted, std::size_t count) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -468,135 +472,121 @@ bool reaches(const std::function<std::size_t()>& counted, std::size_t count) {
   }
   return true;
 }
-}  // namespace coming_and_going
 
 TEST(SoundDevice, OneThatFailsOrIsLostIsTriedAgainLessAndLessOftenWhileSoundsMayCome) {
-  namespace device = coming_and_going;
   using std::chrono::milliseconds;
   constexpr milliseconds kFirst(20), kMost(80);
-  const auto opened = [] { return static_cast<std::size_t>(device::opens.load()); };
-  device::there = false;
-  device::opens = 0;
-  device::tries.clear();
-  Sound sound(true, {device::open, device::close, kFirst, kMost});
-  ASSERT_TRUE(device::reaches(device::tried, 3)) << "no sound server at the start: tried again";
-  device::there = true;
+  const auto device = std::make_shared<ComingAndGoing>(AudioDevice::Retries{kFirst, kMost});
+  const auto tried = [&] { return device->tried(); };
+  const auto opened = [&] { return static_cast<std::size_t>(device->opens.load()); };
+  Sound sound(true, device);
+  ASSERT_TRUE(reaches(tried, 3)) << "no sound server at the start: tried again";
+  device->there = true;
   FrameEvents bounce;
   bounce.bounce_count = 1;
   const auto heard = [&] {
     sound.play(bounce);
     return sound.tones_started();
   };
-  ASSERT_TRUE(device::reaches(heard, 1)) << "the server up: heard";
+  ASSERT_TRUE(reaches(heard, 1)) << "the server up: heard";
 
-  device::there = false;  // the server restarts, and the device is lost
+  device->there = false;  // the server restarts, and the device is lost
   SDL_Event removed{};
   removed.adevice.type = SDL_AUDIODEVICEREMOVED;
-  removed.adevice.which = device::kDevice;
-  const std::size_t before = device::tried();
+  removed.adevice.which = ComingAndGoing::kDevice;
+  const std::size_t before = tried();
   sound.handle(removed);
   // Twelve tries take 20 + 40 + 9 × 80 ms at the least; twice as long apart each time, they
   // would take 41 s.
-  ASSERT_TRUE(device::reaches(device::tried, before + 12)) << "the lost device tried again";
+  ASSERT_TRUE(reaches(tried, before + 12)) << "the lost device tried again";
   {
-    const std::lock_guard lock(device::trying);
+    const std::lock_guard lock(device->trying);
     milliseconds least = kFirst;
     for (std::size_t at = before + 1; at < before + 12; ++at) {
-      EXPECT_GE(device::tries[at] - device::tries[at - 1], least) << "try " << at - before;
+      EXPECT_GE(device->tries[at] - device->tries[at - 1], least) << "try " << at - before;
       least = std::min(2 * least, kMost);
     }
   }
 
   sound.expect_sounds(false);  // paused
   ASSERT_TRUE(sound.wait_until_settled(std::chrono::seconds(10)));
-  const std::size_t paused = device::tried();
+  const std::size_t paused = tried();
   std::this_thread::sleep_for(5 * kMost);
-  EXPECT_EQ(device::tried(), paused) << "tried while no sounds may come";
+  EXPECT_EQ(tried(), paused) << "tried while no sounds may come";
 
-  device::there = true;
+  device->there = true;
   sound.expect_sounds(true);
-  EXPECT_TRUE(device::reaches(opened, 2)) << "open again, in play";
-  EXPECT_TRUE(device::reaches(heard, 2)) << "heard again";
+  EXPECT_TRUE(reaches(opened, 2)) << "open again, in play";
+  EXPECT_TRUE(reaches(heard, 2)) << "heard again";
 }
 
 TEST(SoundDevice, AFailingDeviceIsNotTriedWhileMutedOrLost) {
-  namespace device = coming_and_going;
   using std::chrono::milliseconds;
   constexpr milliseconds kFirst(20), kMost(80);
   for (const QuietCase& c : kQuietCases) {
-    device::there = false;
-    {
-      const std::lock_guard lock(device::trying);
-      device::tries.clear();
-    }
+    const auto device = std::make_shared<ComingAndGoing>(AudioDevice::Retries{kFirst, kMost});
+    const auto tried = [&] { return device->tried(); };
     std::ostringstream out;
-    Game game({.seed = 3,
-               .frame_cap = 0,
-               .font_path = ZERRIT_TEST_FONT,
-               .out = &out,
-               .audio = {device::open, device::close, kFirst, kMost}});
-    ASSERT_TRUE(device::reaches(device::tried, 2)) << c.what << ": tried again in play";
+    Game game(
+        {.seed = 3, .frame_cap = 0, .font_path = ZERRIT_TEST_FONT, .out = &out, .audio = device});
+    ASSERT_TRUE(reaches(tried, 2)) << c.what << ": tried again in play";
     quieten(game, c);
     ASSERT_TRUE(game.sound.wait_until_settled(kAWhile));
-    const std::size_t quiet = device::tried();
+    const std::size_t quiet = tried();
     for (int frame = 0; frame < 5; ++frame) {
       std::this_thread::sleep_for(kMost);
       game.run_frame();
     }
-    EXPECT_EQ(device::tried(), quiet) << c.what << ": tried while no sound may come";
+    EXPECT_EQ(tried(), quiet) << c.what << ": tried while no sound may come";
 
     SDL_Event key = testing::key_down(c.undone_by);
     SDL_PushEvent(&key);
     game.run_frame();
-    EXPECT_TRUE(device::reaches(device::tried, quiet + 1))
-        << c.what << ": tried again once sounds may come";
+    EXPECT_TRUE(reaches(tried, quiet + 1)) << c.what << ": tried again once sounds may come";
   }
 }
 
 TEST(SoundDevice, ADeviceThatOpensIsTriedAgainSoonAfterItsNextLoss) {
-  namespace device = coming_and_going;
   using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
   // Waits that double from 10 ms with no most in sight: the eighth failure waits 1.28 s.
   constexpr milliseconds kFirst(10), kMost(std::chrono::hours(1));
   constexpr std::size_t kFailures = 8;
-  device::there = true;
-  {
-    const std::lock_guard lock(device::trying);
-    device::tries.clear();
-  }
-  Sound sound(true, {device::open, device::close, kFirst, kMost});
+  const auto device = std::make_shared<ComingAndGoing>(AudioDevice::Retries{kFirst, kMost});
+  const auto tried = [&] { return device->tried(); };
+  device->there = true;
+  Sound sound(true, device);
   FrameEvents bounce;
   bounce.bounce_count = 1;
   const auto heard = [&] {
     sound.play(bounce);
     return sound.tones_started();
   };
-  ASSERT_TRUE(device::reaches(heard, 1));
+  ASSERT_TRUE(reaches(heard, 1));
   SDL_Event removed{};
   removed.adevice.type = SDL_AUDIODEVICEREMOVED;
-  removed.adevice.which = device::kDevice;
+  removed.adevice.which = ComingAndGoing::kDevice;
 
   // The sound server restarts and stays down a while.
-  device::there = false;
-  const std::size_t before = device::tried();
+  device->there = false;
+  const std::size_t before = tried();
   sound.handle(removed);
-  ASSERT_TRUE(device::reaches(device::tried, before + kFailures));
-  device::there = true;
-  ASSERT_TRUE(device::reaches(heard, 2)) << "heard once the server is back";
+  ASSERT_TRUE(reaches(tried, before + kFailures));
+  device->there = true;
+  ASSERT_TRUE(reaches(heard, 2)) << "heard once the server is back";
   Clock::duration longest_wait{};
   {
     // The try that opened it came after the longest wait so far.
-    const std::lock_guard lock(device::trying);
-    longest_wait = device::tries.back() - device::tries[device::tries.size() - 2];
+    const std::lock_guard lock(device->trying);
+    longest_wait = device->tries.back() - device->tries[device->tries.size() - 2];
   }
 
   // It restarts a second time, and is back by the first try.
   const Clock::time_point lost_again = Clock::now();
   sound.handle(removed);
-  ASSERT_TRUE(device::reaches(heard, 3)) << "heard after the second restart";
-  const std::lock_guard lock(device::trying);
-  EXPECT_LT(device::tries.back() - lost_again, longest_wait)
+  ASSERT_TRUE(reaches(heard, 3)) << "heard after the second restart";
+  const std::lock_guard lock(device->trying);
+  EXPECT_LT(device->tries.back() - lost_again, longest_wait)
       << "the waits start again from the first once the device opens";
 }
 

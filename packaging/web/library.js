@@ -69,7 +69,7 @@ mergeInto(LibraryManager.library, {
     zerritShowRegions();
   },
   // The game's sound, which Web Audio mixes and plays on the browser's audio thread: each tone
-  // the game made (src/sound.cpp) is a buffer, each start a source of it, this loud in each
+  // the game made (src/sound/tones.cpp) is a buffer, each start a source of it, this loud in each
   // ear. What one task of the page (a display frame's frames) asked is done at its end, in
   // order: a tone silenced by the frame that started it is never heard, as on the desktop.
   $zerritTones: {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "changed_regions.h"
@@ -55,9 +56,10 @@ struct GameOptions {
   UpdateWindow update_window = nullptr;  // SDL's own when null
   OpenBackend backend = nullptr;         // the first of the system's backends that opens when null
   bool sound = true;                     // false: silent, no audio device opened
-  AudioDevice audio = kSdlAudio;         // how the sound opens and closes its device
   const char* record = nullptr;          // the file the game is recorded in, if any
   const char* replay = nullptr;          // the replay shown instead of play, if any
+  // How the sound opens and closes its device.
+  std::shared_ptr<AudioDevice> audio = sdl_audio_device();
 };
 
 class Game {
