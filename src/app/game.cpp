@@ -275,10 +275,12 @@ int run_game(const GameOptions& options, std::ostream& errors) {
     const auto game = std::make_unique<Game>(options);
     platform::run_frames(kFrameCap, [playing = game.get()] {
       playing->run_frame();
-      return playing->running();
+      if (playing->running()) return true;
+      // Here, where a browser's loop ends too: its frames never return from run_frames.
+      platform::play_has_ended();
+      playing->finish();
+      return false;
     });
-    platform::play_has_ended();
-    game->finish();
     // SDL tells a display that went away as a close request.
     if (const std::string lost = game->presenter.window_system().lost_connection(); !lost.empty()) {
       throw PlatformError(lost);

@@ -2,9 +2,10 @@
 // by a server of the test's own, its display frames and clock in the test's hands, so that
 // every step of the rules is known and nothing waits for time.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
-import {readFileSync, readdirSync, statSync} from 'node:fs';
+import {execFileSync, spawnSync} from 'node:child_process';
+import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
+import {tmpdir} from 'node:os';
 import {basename, join, extname} from 'node:path';
 import {gzipSync, inflateRawSync, inflateSync} from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
@@ -313,6 +314,7 @@ const BLUE = [0, 0, 255], RED = [255, 0, 0], WHITE = [255, 255, 255];
 const FIELD = [0, 100, WIDTH, 620];
 
 let server, browser, address;
+const REPLAYS = mkdtempSync(join(tmpdir(), 'zerrit-replays-'));
 const served = [];  // each request the server answered: its path and status
 
 before(async () => {
@@ -323,7 +325,9 @@ before(async () => {
     if (fontless) name = name.slice('fontless/'.length);
     try {
       if (fontless && name === 'SigmaFive.otf') throw new Error('no font here');
-      const body = readFileSync(join(FOLDER, name.replace(/\.\./g, '')));
+      // Replays the tests recorded, as if beside the page.
+      const from = name.endsWith('.zrp') ? REPLAYS : FOLDER;
+      const body = readFileSync(join(from, name.replace(/\.\./g, '')));
       response.writeHead(200, {'Content-Type': TYPES[extname(name)] || 'application/octet-stream'});
       response.end(body);
       served.push([name, 200]);
@@ -343,6 +347,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
+  rmSync(REPLAYS, {recursive: true, force: true});
   server?.close();
 });
 
@@ -351,20 +356,23 @@ after(async () => {
 async function openGame(seed, page = `${address}index.html`, scripts = []) {
   const context = await browser.newContext({viewport: {width: WIDTH, height: HEIGHT}});
   const tab = await context.newPage();
-  const errors = [], warnings = [];
+  const errors = [], warnings = [], printed = [];
   tab.on('pageerror', (error) => errors.push(String(error)));
+  tab.on('console', (message) => {
+    if (message.type() === 'log') printed.push(message.text());
+  });
   // Every page closes with none (a ScriptProcessorNode would be one: it is deprecated).
   tab.on('console', (message) => {
     if (message.type() === 'warning') warnings.push(message.text());
   });
   await tab.addInitScript(takeTheClock);
   for (const script of scripts) await tab.addInitScript(script);
-  await tab.goto(`${page}?seed=${seed}`);
+  await tab.goto(`${page}${page.includes('?') ? '&' : '?'}seed=${seed}`);
   // Polled by a timer: the page's own animation frames are the test's.
   await tab.waitForFunction(() => window.zerritTest.asked() || window.zerritTest.line() !== '',
                             null, {polling: 50});
   const game = {
-    tab, errors, context,
+    tab, errors, context, printed,
     // Display frames at `hz` until the page's clock reads `until` ms.
     frames: (until, hz = 60) => tab.evaluate(([u, i]) => window.zerritTest.frames(u, i),
                                              [until, 1000 / hz]),
@@ -1034,6 +1042,27 @@ describe('the page\'s sound switches and its controllers', () => {
       assert.ok(loud(loss), `${what}: after ${key} again the loss heard ${loss} (left, right)`);
       await game.close();
     }
+  });
+
+  test('a game the Linux build recorded plays in the page to its last whole second, where it verifies', async () => {
+    // Killed mid-run, as a crash leaves it: both builds play it to its last whole second,
+    // checking every second's checksum on the way.
+    copyFileSync(process.env.ZERRIT_FONT, join(REPLAYS, 'SigmaFive.otf'));
+    const path = join(REPLAYS, 'killed.zrp');
+    spawnSync(process.env.ZERRIT_BINARY, ['--record', path],
+              {cwd: REPLAYS, timeout: 3000, killSignal: 'SIGKILL',
+               env: {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy',
+                     ZERRIT_SEED: '4'}});
+    const verified = execFileSync(process.env.ZERRIT_BINARY, ['--verify', path]).toString();
+    const frames = Number(/: (\d+) frames/.exec(verified)[1]);
+    assert.ok(frames >= 120, verified);
+    const game = await openGame(4, `${address}index.html?replay=killed.zrp`);
+    await game.frames((frames / 120 + 2) * 1000, 120);
+    assert.equal(await game.line(), '', 'nothing wrong told over the picture');
+    assert.ok(game.printed.includes(
+        `killed.zrp ends early: its game is kept up to frame ${frames}, its last whole second`),
+              `the page's own lines: ${JSON.stringify(game.printed)}`);
+    await game.close();
   });
 
   test('controllers steer, the first blue, the second red, a third in one\'s place; A, B or Start begin anew', async () => {
