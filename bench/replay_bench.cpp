@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -94,21 +93,6 @@ Played play_ten_minutes() {
   return played;
 }
 
-class Bytes final : public zerrit::ByteSource {
- public:
-  explicit Bytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  std::size_t read(std::uint8_t* into, std::size_t size) override {
-    const std::size_t count = std::min(size, bytes_.size() - at_);
-    std::memcpy(into, bytes_.data() + at_, count);
-    at_ += count;
-    return count;
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t at_ = 0;
-};
-
 // Nanoseconds a frame for stepping the same ten minutes, with a recorder or without.
 double stepping(const Played& played, zerrit::ReplayRecorder* recorder,
                 std::optional<long long>& allocations) {
@@ -150,7 +134,7 @@ int main() {
   std::printf("\n");
 
   const auto start = Clock::now();
-  Bytes bytes(played.replay);
+  zerrit::MemorySource bytes(played.replay.data(), played.replay.size());
   zerrit::ReplayReader reader(bytes);
   const zerrit::ReplayCheck check = zerrit::check_replay(reader);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,23 +18,6 @@
 
 namespace zerrit {
 namespace {
-
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(const std::vector<std::uint8_t>& bytes, std::size_t size)
-      : bytes_(bytes), size_(size) {}
-  std::size_t read(std::uint8_t* into, std::size_t size) override {
-    const std::size_t count = std::min(size, size_ - at_);
-    std::memcpy(into, bytes_.data() + at_, count);
-    at_ += count;
-    return count;
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 struct Recording {
   std::vector<std::uint8_t> bytes;
@@ -80,7 +62,7 @@ Recording record(unsigned seed, int frames) {
 }
 
 ReplayCheck check(const std::vector<std::uint8_t>& bytes, std::size_t size) {
-  MemorySource source(bytes, size);
+  MemorySource source(bytes.data(), size);
   ReplayReader reader(source);
   return check_replay(reader);
 }

@@ -198,8 +198,7 @@ void Game::run_frame() {
   if (state.paused) hud.draw_pause_banner(canvas);
   SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
-  if (const std::optional<FrameCommands> commands = commands_to_step()) {
-    stepped = *commands;
+  if (take_commands()) {
     events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
     if (replay_) replay_->check(state);
     if (recorder_) recorder_->frame(stepped, state);
@@ -220,21 +219,20 @@ void Game::run_frame() {
   shown_paused = state.paused && !events.paused && !presenter.frame_owed();
 }
 
-std::optional<FrameCommands> Game::commands_to_step() {
-  const FrameCommands heard = std::exchange(commands_, {});
-  if (!replay_) return heard;
+bool Game::take_commands() {
+  if (!replay_) {
+    stepped = std::exchange(commands_, {});
+    return true;
+  }
   // The keys steer nothing in a replay: P pauses its playback, and the close ends it.
-  for (const PlayInput& input : heard) {
+  for (const PlayInput& input : commands_) {
     if (input.ask == PlayInput::Ask::pause_key) replay_paused_ = !replay_paused_;
     if (input.ask == PlayInput::Ask::quit) state.running = false;
   }
-  FrameCommands recorded;
-  if (!state.running || replay_paused_) return std::nullopt;
-  if (!replay_->next(recorded)) {
-    state.running = false;
-    return std::nullopt;
-  }
-  return recorded;
+  commands_.count = 0;
+  if (!state.running || replay_paused_) return false;
+  if (!replay_->next(stepped)) state.running = false;
+  return state.running;
 }
 
 void Game::finish() {

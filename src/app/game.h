@@ -105,9 +105,9 @@ class Game {
   std::ostream& out_;
   WaitEvent wait_event_;
   FrameCommands commands_;  // what this frame's events asked of the play so far
-  // The play's commands for this frame: the players', or the replay's, whose playback P
-  // pauses and the close ends.
-  std::optional<FrameCommands> commands_to_step();
+  // Puts this frame's commands in `stepped`: the players', or the replay's, whose playback P
+  // pauses and the close ends; false where no step is due.
+  bool take_commands();
   bool replay_paused_ = false;
   std::unique_ptr<ReplayRecorder> recorder_;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "frame_step.h"
@@ -76,6 +77,14 @@ ReplayEncoder::Bytes ReplayEncoder::end(const GameState& after) {
   if (checksummed_ != frames_) put_checksum(after);
   put(kEndTag);
   return taken();
+}
+
+std::size_t MemorySource::read(std::uint8_t* into, std::size_t size) {
+  const std::size_t count = std::min(size, left_);
+  if (count > 0) std::memcpy(into, data_, count);
+  data_ += count;
+  left_ -= count;
+  return count;
 }
 
 ReplayReader::ReplayReader(ByteSource& source) : source_(source) {

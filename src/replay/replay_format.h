@@ -78,6 +78,17 @@ class ByteSource {
   virtual std::size_t read(std::uint8_t* into, std::size_t size) = 0;
 };
 
+// A replay's bytes already in memory (a page's, a test's, a fuzzer's).
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
+  std::size_t read(std::uint8_t* into, std::size_t size) override;
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t left_;
+};
+
 // What is wrong with a replay, in words for the player after its file's name.
 struct ReplayError {
   std::string what;
