@@ -109,7 +109,8 @@ TEST(Replay, BytesThatAreNotAReplayOfThisGameAreRefusedByName) {
   const Recording recording = record(5, 600);
   const BadCase cases[] = {
       {"not a replay", [](std::vector<std::uint8_t>& b) { b[0] = 'X'; }, "not a Zerrit replay"},
-      {"a future format", [](std::vector<std::uint8_t>& b) { b[8] = 2; }, "newer than this game"},
+      {"a future format", [](std::vector<std::uint8_t>& b) { b[8] = 3; }, "newer than this game"},
+      {"a former format", [](std::vector<std::uint8_t>& b) { b[8] = 1; }, "older than this game"},
       {"rules that differ", [](std::vector<std::uint8_t>& b) { b[9] = 7; }, "whose rules differ"},
       {"an absurd version length", [](std::vector<std::uint8_t>& b) { b[10] = 250; },
        "claims a version of 250 bytes"},

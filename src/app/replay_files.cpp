@@ -113,7 +113,7 @@ bool ReplayPlayer::next(FrameCommands& commands) {
 
 void ReplayPlayer::check(const GameState& after) {
   if (played_ != second_.size() || !checksum_) return;
-  if (checksum(after) != *checksum_) {
+  if (recorded_checksum(after) != *checksum_) {
     throw PlatformError(path_ + ": the game played differs from the recorded one by frame " +
                         std::to_string(frames_));
   }

@@ -49,7 +49,7 @@ class ReplayPlayer {
   std::unique_ptr<ReplayReader> reader_;
   std::vector<FrameCommands> second_;      // the frames of the second being played
   std::size_t played_ = 0;                 // of them
-  std::optional<std::uint64_t> checksum_;  // after the second's last frame
+  std::optional<std::uint32_t> checksum_;  // after the second's last frame
   long long frames_ = 0;
   bool ended_ = false, whole_ = false;
 };

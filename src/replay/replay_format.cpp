@@ -34,6 +34,11 @@ ReplayEncoder::Bytes ReplayEncoder::taken() {
   return bytes;
 }
 
+std::uint32_t recorded_checksum(const GameState& state) {
+  const std::uint64_t sum = checksum(state);
+  return static_cast<std::uint32_t>(sum ^ (sum >> 32));
+}
+
 ReplayEncoder::Bytes ReplayEncoder::header(const ReplayHeader& header) {
   for (const char c : kReplayMagic) put(static_cast<std::uint8_t>(c));
   put(kReplayFormat);
@@ -49,8 +54,8 @@ void ReplayEncoder::put_checksum(const GameState& after) {
   put(kChecksumTag);
   put_varint(static_cast<std::uint64_t>(unasked_));
   unasked_ = 0;
-  const std::uint64_t sum = checksum(after);
-  for (int byte = 0; byte < 8; ++byte) put(static_cast<std::uint8_t>(sum >> (8 * byte)));
+  const std::uint32_t sum = recorded_checksum(after);
+  for (int byte = 0; byte < 4; ++byte) put(static_cast<std::uint8_t>(sum >> (8 * byte)));
   checksummed_ = frames_;
 }
 
@@ -96,11 +101,9 @@ ReplayReader::ReplayReader(ByteSource& source) : source_(source) {
     }
     const std::uint8_t format = need_byte();
     if (format != kReplayFormat) {
-      throw ReplayError{format > kReplayFormat
-                            ? "a replay of format " + std::to_string(format) +
-                                  ", newer than this game reads (" + std::to_string(kReplayFormat) +
-                                  ")"
-                            : "a replay of an unknown format " + std::to_string(format)};
+      throw ReplayError{"a replay of format " + std::to_string(format) +
+                        (format > kReplayFormat ? ", newer" : ", older") +
+                        " than this game reads (" + std::to_string(kReplayFormat) + ")"};
     }
     const std::uint8_t rules = need_byte();
     const std::uint8_t length = need_byte();
@@ -210,8 +213,8 @@ ReplayReader::Entry ReplayReader::next() {
     } else if (*tag == kChecksumTag) {
       unasked = unasked_before(to_next_checksum);
       read.kind = Entry::Kind::checksum;
-      for (int byte = 0; byte < 8; ++byte) {
-        read.checksum |= static_cast<std::uint64_t>(need_byte()) << (8 * byte);
+      for (int byte = 0; byte < 4; ++byte) {
+        read.checksum |= static_cast<std::uint32_t>(need_byte()) << (8 * byte);
       }
     } else if (*tag == kEndTag) {
       if (last_checksum_ != frames_) damaged("an end without the last frame's checksum");
@@ -250,7 +253,7 @@ ReplayCheck check_replay(ReplayReader& reader) {
         break;
       }
       case ReplayReader::Entry::Kind::checksum:
-        if (checksum(state) != entry.checksum) {
+        if (recorded_checksum(state) != entry.checksum) {
           check.differs_by = entry.frame;
           return check;
         }

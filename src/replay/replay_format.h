@@ -9,8 +9,8 @@
 //   0x81 to 0xC0: a frame asked 1 to 64 inputs: the frames before it, then each input, its
 //       ask, side and direction in one byte (ask * 4 + side * 2 + direction) and the input
 //       it came from (a varint);
-//   'S' the checksum after a frame: the frames before it, the checksum (8 bytes,
-//       little-endian); one every 120 frames, and one after the last;
+//   'S' the checksum after a frame: the frames before it, the play's checksum folded to 4
+//       bytes (little-endian); one every 120 frames, and one after the last;
 //   'E' the end of the game, after its last checksum.
 // No entry reaches past a second's checksum. A file cut anywhere (a killed game) holds its
 // game up to the last checksum before the cut.
@@ -29,12 +29,16 @@
 namespace zerrit {
 
 inline constexpr std::string_view kReplayMagic = "ZERRITRP";
-inline constexpr std::uint8_t kReplayFormat = 1;
+inline constexpr std::uint8_t kReplayFormat = 2;
 // Goes up whenever the rules play a seed and its commands differently: a replay from rules
 // that differ could only play another game.
 inline constexpr std::uint8_t kRulesVersion = 1;
 inline constexpr long long kChecksumEvery = 120;  // frames: a second of play
 inline constexpr std::size_t kMostVersionLength = 32;
+
+// The play's checksum as a replay keeps it, in half the room: a game that differs once goes on
+// differing, so each second's check is another chance to catch it.
+std::uint32_t recorded_checksum(const GameState& state);
 
 struct ReplayHeader {
   std::string game_version;
@@ -106,7 +110,7 @@ class ReplayReader {
     enum class Kind { frame, checksum, end, cut } kind;
     FrameCommands commands;  // a frame's
     long long frame = 0;     // a checksum's: the frames stepped before it
-    std::uint64_t checksum = 0;
+    std::uint32_t checksum = 0;
   };
   // The next entry; `cut` where the bytes end before the game's end does.
   Entry next();

@@ -125,7 +125,7 @@ def spoiled(at, value):
 BAD_REPLAYS = [
     ("not a replay", lambda data: b"level 2\n", "not a Zerrit replay"),
     ("empty", lambda data: b"", "empty, not a replay"),
-    ("a future format", spoiled(8, 9), "a replay of format 9, newer than this game reads (1)"),
+    ("a future format", spoiled(8, 9), "a replay of format 9, newer than this game reads (2)"),
     ("rules that differ", spoiled(9, 200), "whose rules differ from this version's"),
     ("a header that claims an absurd size", spoiled(10, 255),
      "its header claims a version of 255 bytes"),
