@@ -1,7 +1,9 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -11,7 +13,8 @@ namespace zerrit {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: zerrit [-h | --help | --version]
-       zerrit [--record FILE | --replay FILE | --verify FILE]
+       zerrit [--record FILE] [--host [PORT] | --join ADDRESS[:PORT]]
+       zerrit [--replay FILE | --verify FILE]
 
 Zerrit is a two-paddle ball game for two players sharing one keyboard (or two game
 controllers) and one score: every return by either paddle scores for both. The ball
@@ -61,6 +64,13 @@ Options:
                    steer nothing
   --verify FILE    play the recorded game through without a window, check it, print
                    one line of what it holds and exit: 0 when it plays as recorded
+  --host [PORT]    play with someone at another machine: wait for them to join on
+                   PORT (47120 unless given); this machine steers the blue paddle
+  --join ADDRESS[:PORT]
+                   join the game hosted at ADDRESS (an IPv4 address or a host name)
+                   on PORT (47120 unless given); this machine steers the red paddle
+Online, each machine steers its own paddle with W / S, Up / Down or its first game
+controller; P pauses both; the band shows the round trip to the other machine.
 )";
 
 bool is_help(const char* argument) {
@@ -83,36 +93,61 @@ std::optional<int> handle_command_line(int argc, char** argv, PlayRequest& reque
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     return answer("version", "zerrit " ZERRIT_VERSION "\n");
   }
-  const bool takes_file = std::strcmp(argv[1], "--record") == 0 ||
-                          std::strcmp(argv[1], "--replay") == 0 ||
-                          std::strcmp(argv[1], "--verify") == 0;
-  if (takes_file && argc == 3) {
-    if (std::strcmp(argv[1], "--verify") == 0) {
-      const int status = verify_replay(argv[2], std::cout, std::cerr);
-      std::cout.flush();
-      return status;
-    }
-    (std::strcmp(argv[1], "--record") == 0 ? request.record : request.replay) = argv[2];
-    return std::nullopt;
-  }
-  if (takes_file && argc == 2) {
-    std::fprintf(stderr,
-                 "zerrit: unexpected argument '%s' with no file after it\n"
-                 "Try 'zerrit --help' for more.\n",
-                 argv[1]);
+  auto unexpected = [](const char* argument, const char* why) {
+    std::fprintf(stderr, "zerrit: unexpected argument '%s'%s\nTry 'zerrit --help' for more.\n",
+                 argument, why);
     return 2;
-  }
-  // The first argument that is not an option of its own, or the one too many.
-  const char* unknown = argv[takes_file ? 3 : 2 < argc ? 2 : 1];
-  for (int at = 1; at < argc && !takes_file; ++at) {
-    if (!is_help(argv[at]) && std::strcmp(argv[at], "--version") != 0) {
-      unknown = argv[at];
-      break;
+  };
+  const char* verify = nullptr;
+  for (int at = 1; at < argc; ++at) {
+    const char* option = argv[at];
+    const char* next = at + 1 < argc ? argv[at + 1] : nullptr;
+    const char** file = std::strcmp(option, "--record") == 0   ? &request.record
+                        : std::strcmp(option, "--replay") == 0 ? &request.replay
+                        : std::strcmp(option, "--verify") == 0 ? &verify
+                                                               : nullptr;
+    if (file) {
+      if (!next) return unexpected(option, " with no file after it");
+      if (*file) return unexpected(option, ", given twice");
+      *file = next;
+      ++at;
+    } else if (std::strcmp(option, "--host") == 0) {
+      if (request.host) return unexpected(option, ", given twice");
+      request.host = kDefaultPort;
+      if (next && next[0] != '-') {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long port = std::strtoul(next, &end, 10);
+        if (errno || *end || port == 0 || port > 65535 || !std::isdigit(next[0])) {
+          return unexpected(next, ": a port is a number from 1 to 65535");
+        }
+        request.host = static_cast<std::uint16_t>(port);
+        ++at;
+      }
+    } else if (std::strcmp(option, "--join") == 0) {
+      if (!next) return unexpected(option, " with no address after it");
+      if (request.join) return unexpected(option, ", given twice");
+      request.join = next;
+      ++at;
+    } else {
+      return unexpected(option, "");
     }
   }
-  std::fprintf(stderr, "zerrit: unexpected argument '%s'\nTry 'zerrit --help' for more.\n",
-               unknown);
-  return 2;
+  const bool online = request.host || request.join;
+  if (request.host && request.join) return unexpected("--join", " with --host: one of them");
+  const int shows = (request.replay != nullptr) + (verify != nullptr);
+  if (shows > 1 || (shows && (online || request.record))) {
+    return unexpected(request.replay && verify ? "--verify"
+                      : request.replay         ? "--replay"
+                                               : "--verify",
+                      " with another option: it plays a recorded game alone");
+  }
+  if (verify) {
+    const int status = verify_replay(verify, std::cout, std::cerr);
+    std::cout.flush();
+    return status;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zerrit

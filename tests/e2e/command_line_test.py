@@ -43,6 +43,14 @@ CASES = [
     (["--record"], 2, "", 2),
     (["--verify"], 2, "", 2),
     (["--replay", "game.zrp", "extra"], 2, "", 2),
+    (["--record", "a.zrp", "--record", "b.zrp"], 2, "", 2),
+    # Online play's options: a port out of range, the two roles at once, a replay beside them.
+    (["--host", "0"], 2, "", 2),
+    (["--host", "65536"], 2, "", 2),
+    (["--join"], 2, "", 2),
+    (["--host", "--join", "10.0.0.1"], 2, "", 2),
+    (["--replay", "game.zrp", "--host"], 2, "", 2),
+    (["--verify", "game.zrp", "--join", "10.0.0.1"], 2, "", 2),
 ]
 
 
