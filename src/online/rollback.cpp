@@ -7,12 +7,9 @@
 namespace zerrit {
 namespace {
 
-// Frames ahead of the next to step that the other's commands may come for: their own input
-// delay past the window they may step beyond ours, and room to spare.
-constexpr long long kTheirsAhead = 48;
 // Own frames given and not yet heard by the other that this side holds at most: past it, the
 // other has long stopped hearing and waits too.
-constexpr long long kMostUnheard = Rollback::kCommandFrames - kTheirsAhead - 16;
+constexpr long long kMostUnheard = Rollback::kCommandFrames - Rollback::kTheirsAhead - 16;
 
 // What of `now` was not yet in `heard`, which then holds both. Each ball returns and bounces at
 // most once a frame, so counting them is telling them apart.
@@ -145,14 +142,24 @@ FrameEvents Rollback::step_one(GameState& state, long long frame) {
 }
 
 FrameEvents Rollback::step_frame() {
-  const long long from = replay_from_.value_or(frame_);
+  FrameEvents heard_now = settle();
+  GameState state = shown_;
+  join(heard_now, step_one(state, frame_));
+  shown_ = state;
+  ++frame_;
+  return heard_now;
+}
+
+FrameEvents Rollback::settle() {
+  replayed_ = 0;
+  FrameEvents heard_now;
+  if (!replay_from_) return heard_now;
+  const long long from = *replay_from_;
   replay_from_.reset();
   replayed_ = frame_ - from;
   GameState state = states_[from % kStates];
-  FrameEvents heard_now;
-  for (long long frame = from; frame <= frame_; ++frame) join(heard_now, step_one(state, frame));
+  for (long long frame = from; frame < frame_; ++frame) join(heard_now, step_one(state, frame));
   shown_ = state;
-  ++frame_;
   return heard_now;
 }
 

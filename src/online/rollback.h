@@ -30,6 +30,9 @@ class Rollback {
   static constexpr long long kCommandFrames = 128;
   // States kept to go back to: a wrong guess is never more than the window old.
   static constexpr long long kStates = 32;
+  // Frames ahead of the next to step that the other's commands may come for: their input delay
+  // past the window they may step beyond this side, and room to spare.
+  static constexpr long long kTheirsAhead = 48;
 
   Rollback(const GameState& start, Side own);
 
@@ -53,6 +56,9 @@ class Rollback {
   // played again that were not heard when they were first shown. An event a correction
   // undoes has been heard; it is not heard again.
   FrameEvents step_frame();
+  // Plays again the frames whose guess proved wrong, without stepping a new one: the game as
+  // far as it is known, where no frame is to follow. Returns what is to be heard.
+  FrameEvents settle();
 
   // A frame both sides' commands are known for, stepped with them: it is the same on both
   // machines from now on.
