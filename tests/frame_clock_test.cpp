@@ -28,10 +28,12 @@ class PacedLoop {
 
   // Plays frames and returns when each was presented.
   std::vector<Clock::time_point> play(int frames, int late_frame = -1,
-                                      Clock::duration lateness = {}) {
+                                      Clock::duration lateness = {},
+                                      std::function<Clock::duration(int)> lengthen = nullptr) {
     std::vector<Clock::time_point> presents;
     for (int frame = 0; frame < frames; ++frame) {
       extra_lateness_ = frame == late_frame ? lateness : Clock::duration{};
+      if (lengthen) clock_.lengthen_next(lengthen(frame));
       now_ += work_;
       presents.push_back(now_);
       clock_.tick(now_);
@@ -107,6 +109,15 @@ TEST(FramePacing, AfterALateFrameNoPresentComesSoonerThanTheShortestInterval) {
     const auto presents = PacedLoop{}.play(300, 20, lateness);
     EXPECT_GE(ms(shortest_interval(presents)), 8.2)
         << "after a frame " << ms(lateness) << " ms late";
+  }
+}
+
+TEST(FramePacing, LengthenedFramesLastThatMuchLongerAndTheTimeIsNotMadeUp) {
+  const auto presents = PacedLoop{}.play(
+      361, -1, {}, [](int frame) { return frame > 100 && frame <= 220 ? 1000us : 0us; });
+  for (std::size_t at = 2; at < presents.size(); ++at) {  // the first starts the count
+    const double lengthened = at > 101 && at <= 221 ? 1.0 : 0.0;
+    ASSERT_NEAR(ms(presents[at] - presents[at - 1]), ms(kInterval) + lengthened, 0.01) << at;
   }
 }
 

@@ -69,6 +69,9 @@ class FrameClock {
   bool capped() const { return cap_ > 0; }
   // After a time without frames: a new count from now, and the rate measured afresh.
   void restart();
+  // The next frame lasts this much longer, and every frame after it keeps its interval: the
+  // time is not made up. Online, the machine that has run ahead so waits for the other.
+  void lengthen_next(Clock::duration extra) { anchor_ += extra; }
   // No frame is presented sooner than this after the one before: at 120 fps, 8.2 ms (7.7 ms
   // where the sleep is woken early, see kLateAllowed).
   static constexpr std::chrono::microseconds kMostEarly{130};
