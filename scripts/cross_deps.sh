@@ -1,6 +1,6 @@
-# Sourced: `cross_deps <target>` makes sure static FreeType, HarfBuzz, SDL2 and SDL2_ttf for a
-# cross-build exist and sets DEPS_PREFIX to them, and DEPS_TOOLCHAIN to the CMake toolchain
-# file that finds them. They are built once from Debian's source packages of the versions the
+# Sourced: `cross_deps <target>` makes sure static FreeType, HarfBuzz, SDL2 and SDL2_ttf (and
+# for Windows, ENet) for a cross-build exist and sets DEPS_PREFIX to them, and DEPS_TOOLCHAIN
+# to the CMake toolchain file that finds them. They are built once from Debian's source packages of the versions the
 # Linux build uses, and kept in a cache outside the clone.
 # Targets: windows (x86_64-w64-mingw32), web (WebAssembly, through Debian's emscripten).
 # shellcheck shell=bash
@@ -13,7 +13,9 @@ CROSS_DEPS_DEV_PACKAGES=(libsdl2-dev libsdl2-ttf-dev libfreetype-dev libharfbuzz
 CROSS_DEPS_TOOLS=(cmake ninja-build dpkg-dev)
 
 # Per target: a name for the cache, its Debian packages, its toolchain file, how to run CMake,
-# any flags of its own for SDL2, and the function that builds the four libraries.
+# any flags of its own for SDL2, and the function that builds the libraries. A target with
+# libraries of its own beside the four names their -dev packages (whose source packages give
+# them) and their names in the cache, and builds each with a helper of its own.
 _cross_deps_target_windows() {
   CD_NAME=windows-x64
   CD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
@@ -21,7 +23,10 @@ _cross_deps_target_windows() {
   CD_CMAKE=(cmake)
   CD_SDL_FLAGS=()
   CD_LIBRARIES=_cross_deps_libraries_cmake
-  CD_HELPERS=()
+  CD_HELPERS=(_cross_deps_enet)
+  # The network of online play; the browser has no UDP.
+  CD_OWN_DEV_PACKAGES=(libenet-dev)
+  CD_OWN_NAMES=(enet)
 }
 
 # SDL's own build spends minutes in trial links with emcc; its sources are compiled directly
@@ -54,15 +59,19 @@ cross_deps() {
     echo "cross_deps: unknown target '$target'" >&2
     return 1
   fi
-  CD_SDL_PATCHES=()  # a target with patches of its own sets them
+  # A target with patches or libraries of its own sets them.
+  CD_SDL_PATCHES=() CD_OWN_DEV_PACKAGES=() CD_OWN_NAMES=()
   "_cross_deps_target_$target"
+  local dev_packages=("${CROSS_DEPS_DEV_PACKAGES[@]}"
+    ${CD_OWN_DEV_PACKAGES[@]+"${CD_OWN_DEV_PACKAGES[@]}"})
   declare -F need_packages >/dev/null || source "$CROSS_DEPS_ROOT/scripts/setup.sh"
-  need_packages "${CROSS_DEPS_DEV_PACKAGES[@]}" "${CROSS_DEPS_TOOLS[@]}" "${CD_PACKAGES[@]}"
+  need_packages "${dev_packages[@]}" "${CROSS_DEPS_TOOLS[@]}" "${CD_PACKAGES[@]}"
 
-  local sources=() names=(sdl2 ttf freetype harfbuzz) key="$CD_NAME" i package version
-  for i in "${!CROSS_DEPS_DEV_PACKAGES[@]}"; do
-    package="$(dpkg-query -W -f='${source:Package}' "${CROSS_DEPS_DEV_PACKAGES[$i]}")"
-    version="$(dpkg-query -W -f='${source:Version}' "${CROSS_DEPS_DEV_PACKAGES[$i]}")"
+  local sources=() names=(sdl2 ttf freetype harfbuzz ${CD_OWN_NAMES[@]+"${CD_OWN_NAMES[@]}"})
+  local key="$CD_NAME" i package version
+  for i in "${!dev_packages[@]}"; do
+    package="$(dpkg-query -W -f='${source:Package}' "${dev_packages[$i]}")"
+    version="$(dpkg-query -W -f='${source:Version}' "${dev_packages[$i]}")"
     sources+=("$package=$version")
     # The Debian revision counts: a security fix changes the library.
     key+="-${names[$i]}-$version"
@@ -175,8 +184,8 @@ _cross_deps_build() {
   mv -T "$done" "$prefix"
 }
 
-# The four libraries through their own CMake builds: SDL2, SDL2_ttf, FreeType and HarfBuzz
-# sources, then the temporary folder.
+# The four libraries through their own CMake builds, and ENet: SDL2, SDL2_ttf, FreeType and
+# HarfBuzz sources, then the temporary folder.
 _cross_deps_libraries_cmake() {
   local sdl="$1" ttf="$2" ft="$3" hb="$4" tmp="$5"
   _cross_deps_cmake "$ft" "$tmp/build-freetype" \
@@ -191,6 +200,42 @@ _cross_deps_libraries_cmake() {
     -DSDL_TESTS=OFF -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF "${CD_SDL_FLAGS[@]}"
   _cross_deps_cmake "$ttf" "$tmp/build-sdl2-ttf" \
     -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
+  local enet
+  enet="$(_cross_deps_unpacked "$tmp/src" enet-*)"
+  _cross_deps_enet "$enet"
+}
+
+# ENet for Windows: its C files (win32.c its sockets, unix.c empty there) compiled straight
+# into a static library, as its own CMake build would after trial compiles that Windows needs
+# none of; its headers, a pkg-config file and its licence.
+_cross_deps_enet() {
+  local enet="$1" build="$tmp/build-enet" done="$CD_STAGE$prefix" version source
+  # 1.3.17+ds: Debian's repacking of 1.3.17.
+  version="${enet##*/enet-}"
+  version="${version%%+*}"
+  {
+    echo "== $enet"
+    mkdir -p "$build" "$done/lib/pkgconfig" "$done/include" "$done/licenses"
+    for source in "$enet"/*.c; do
+      x86_64-w64-mingw32-gcc-posix -O2 -DNDEBUG -ffile-prefix-map="$tmp/src/=" -I"$enet/include" \
+        -c "$source" -o "$build/$(basename "${source%.c}").o"
+    done
+    x86_64-w64-mingw32-ar rcs "$done/lib/libenet.a" "$build"/*.o
+    cp -r "$enet/include/enet" "$done/include/"
+    # Static only, so Winsock and the multimedia timer it calls go with it.
+    cat >"$done/lib/pkgconfig/libenet.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libenet
+Description: ENet, built by zerrit's cross_deps.sh for Windows
+Version: $version
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -lenet -lws2_32 -lwinmm
+PC
+    cp "$enet/LICENSE" "$done/licenses/ENet.txt"
+  } >>"$CD_LOG" 2>&1
 }
 
 # For the browser: FreeType through its CMake, the others compiled file by file into static

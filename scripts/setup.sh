@@ -40,8 +40,9 @@ place_font() {
   fi
 }
 
+# ENet is the network of online play.
 GAME_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev libwayland-dev fonts-dejavu-core
-  libdecor-0-plugin-1-cairo)
+  libdecor-0-plugin-1-cairo libenet-dev)
 # The package's icons are rendered at build time, and its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev)
 

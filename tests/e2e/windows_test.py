@@ -254,14 +254,16 @@ class TheZip(unittest.TestCase):
             names = sorted(name.split("/", 1)[1] for name in archive.namelist()
                            if not name.endswith("/"))
         self.assertEqual(names, ["LICENSE.txt", "README.txt", "SigmaFive.otf",
-                                 "licenses/DejaVu.txt", "licenses/FreeType.txt",
-                                 "licenses/HarfBuzz.txt", "licenses/MinGW-w64.txt",
-                                 "licenses/SDL2.txt", "licenses/SDL2_ttf.txt", "zerrit.exe"])
+                                 "licenses/DejaVu.txt", "licenses/ENet.txt",
+                                 "licenses/FreeType.txt", "licenses/HarfBuzz.txt",
+                                 "licenses/MinGW-w64.txt", "licenses/SDL2.txt",
+                                 "licenses/SDL2_ttf.txt", "zerrit.exe"])
         folder = unzipped(self)
         # Each licence, for what of the zip, and words it has.
         for licence, what, words in [
                 ("LICENSE.txt", "the game", "the Zerrit developers"),
                 ("licenses/DejaVu.txt", "the font, SigmaFive.otf", "Bitstream Vera"),
+                ("licenses/ENet.txt", "the network library of online play", "Lee Salzman"),
                 ("licenses/FreeType.txt", "the font renderer in zerrit.exe",
                  "The FreeType Project LICENSE"),
                 ("licenses/HarfBuzz.txt", "the text shaper in zerrit.exe", "HarfBuzz is licensed"),
