@@ -4,7 +4,9 @@
 // another protocol still tells its versions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,11 @@ Bytes encoded(const Message& message) {
   EXPECT_TRUE(encode(message, packet));
   return {packet.data(), packet.data() + packet.size};
 }
+// From a copy of exactly the packet's size, where the sanitizers see a read past its end.
 std::optional<Message> decoded(const Bytes& bytes) {
-  return decode(bytes.data(), bytes.size());
+  const auto exact = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), exact.get());
+  return decode(exact.get(), bytes.size());
 }
 
 // Ten frames since the other's last acknowledgement, two of them a press: what a packet of
@@ -219,7 +224,12 @@ TEST(OnlineProtocol, APacketWithAnythingWrongIsRefusedWhole) {
       {"a frame with inputs past the frames carried", commands, with(commands, 12, {10})},
       {"frames with inputs out of order", commands, with(commands, 12, {1})},
       {"a frame with inputs told twice", commands, with(commands, 12, {2})},
-      {"a frame of no inputs told", commands, with(commands, 9, {0})},
+      {"a frame of no inputs told", commands,
+       [&] {
+         Bytes bytes = with(commands, 9, {0});
+         bytes.erase(bytes.begin() + 10, bytes.begin() + 12);  // its input
+         return bytes;
+       }()},
       {"a version past its longest", longest_version(kMostVersionLength),
        longest_version(kMostVersionLength + 1)},
       {"a frame of more inputs than a frame holds", frame_of_64,
@@ -258,7 +268,8 @@ TEST(OnlineProtocol, APacketWithAnythingWrongIsRefusedWhole) {
   for (const Bytes& packet : good) {
     ASSERT_TRUE(decoded(packet).has_value());
     for (std::size_t size = 0; size < packet.size(); ++size) {
-      EXPECT_FALSE(decode(packet.data(), size).has_value())
+      EXPECT_FALSE(
+          decoded({packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(size)}).has_value())
           << "cut to " << size << " of " << packet.size() << " bytes";
     }
     Bytes longer = packet;
@@ -298,8 +309,8 @@ TEST(OnlineProtocol, AHelloOrARefusalOfAnotherProtocolStillTellsItsVersions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<Message> read = decoded(c.bytes);
-    ASSERT_EQ(read.has_value(), c.read.has_value());
-    if (read) {
+    EXPECT_EQ(read.has_value(), c.read.has_value());
+    if (read && c.read) {
       EXPECT_TRUE(*read == *c.read);
     }
   }
