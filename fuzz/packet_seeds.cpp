@@ -61,6 +61,7 @@ std::vector<std::pair<const char*, zerrit::Message>> seeds() {
       {"commands_play", commands(72'000, 71'994, 71'990, play)},
       {"commands_many", commands(last, last - 2, last, {{}, many, many})},
       {"checksum", zerrit::Checksum{.frame = 240, .checksum = 0x9e3779b97f4a7c15ULL}},
+      {"leaving", zerrit::Leaving{.last_frame = 72'003}},
   };
 }
 

@@ -112,6 +112,9 @@ TEST(OnlineProtocol, EveryMessageComesBackAsItWasSent) {
       {"a checksum", Checksum{.frame = 120, .checksum = 0x0123456789abcdefULL}},
       {"a checksum at the last frame",
        Checksum{.frame = kLast, .checksum = std::numeric_limits<std::uint64_t>::max()}},
+      {"a leaving before any commands", Leaving{}},
+      {"a leaving after frame 0", Leaving{.last_frame = 0}},
+      {"a leaving after the last frame", Leaving{.last_frame = kLast}},
   };
   const std::vector<std::pair<const char*, Sent>> sent = {
       {"the first commands: nothing heard, nothing given", {0, 0, std::nullopt, {}}},
@@ -181,6 +184,7 @@ TEST(OnlineProtocol, APacketWithAnythingWrongIsRefusedWhole) {
   const Bytes welcome = {0x5a, 1, 2, 1, 2, 3, 4};
   const Bytes refusal = {0x5a, 1, 3, 1, kRulesVersion, 3, '1', '.', '0'};
   const Bytes checksum = {0x5a, 1, 5, 120, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const Bytes leaving = {0x5a, 1, 6, 0x80, 0x80, 0x80, 0x80, 0x10};  // after the last frame
   const auto longest_version = [](std::size_t length) {
     Bytes bytes = {0x5a, 1, 1, kRulesVersion, static_cast<std::uint8_t>(length)};
     bytes.insert(bytes.end(), length, '9');
@@ -200,8 +204,10 @@ TEST(OnlineProtocol, APacketWithAnythingWrongIsRefusedWhole) {
       {"commands of another protocol", commands, with(commands, 1, {0})},
       {"a checksum of another protocol", checksum, with(checksum, 1, {2})},
       {"no kind", welcome, with(welcome, 2, {0})},
-      {"an unknown kind", welcome, with(welcome, 2, {6})},
+      {"an unknown kind", welcome, with(welcome, 2, {7})},
       {"the last kind", welcome, with(welcome, 2, {255})},
+      {"a leaving of another protocol", leaving, with(leaving, 1, {2})},
+      {"a leaving after a frame past the last", leaving, with(leaving, 3, {0x81})},
       {"a version longer than the packet", hello, with(hello, 4, {4})},
       {"a version with a line's end", hello, with(hello, 7, {'\n'})},
       {"a version with a terminal's escape", hello, with(hello, 5, {0x1b})},
@@ -263,8 +269,8 @@ TEST(OnlineProtocol, APacketWithAnythingWrongIsRefusedWhole) {
   }
 
   // Any good packet, cut at any byte or with one more.
-  std::vector<Bytes> good = {commands, hello,    welcome,
-                             refusal,  checksum, encoded(commands_of(largest()))};
+  std::vector<Bytes> good = {
+      commands, hello, welcome, refusal, checksum, leaving, encoded(commands_of(largest()))};
   for (const Bytes& packet : good) {
     ASSERT_TRUE(decoded(packet).has_value());
     for (std::size_t size = 0; size < packet.size(); ++size) {

@@ -6,7 +6,14 @@
 namespace zerrit {
 namespace {
 
-enum class Kind : std::uint8_t { hello = 1, welcome = 2, refusal = 3, commands = 4, checksum = 5 };
+enum class Kind : std::uint8_t {
+  hello = 1,
+  welcome = 2,
+  refusal = 3,
+  commands = 4,
+  checksum = 5,
+  leaving = 6
+};
 
 constexpr std::uint64_t kLastFrame = std::numeric_limits<std::uint32_t>::max();
 // Every varint of a packet holds at most 35 bits: a frame, a difference of two, or a source.
@@ -219,7 +226,8 @@ bool operator==(const Commands& a, const Commands& b) {
     return false;
   }
   for (std::size_t i = 0; i < a.frames_; ++i) {
-    if (!std::ranges::equal(a.inputs_of(i), b.inputs_of(i))) return false;
+    const std::span<const PlayInput> of_a = a.inputs_of(i), of_b = b.inputs_of(i);
+    if (!std::equal(of_a.begin(), of_a.end(), of_b.begin(), of_b.end())) return false;
   }
   return true;
 }
@@ -286,6 +294,11 @@ bool encode(const Message& message, PacketBytes& into) {
       out.fixed(checksum.checksum, 8);
       return true;
     }
+    bool operator()(const Leaving& leaving) {
+      out.header(Kind::leaving);
+      out.varint(leaving.last_frame ? std::uint64_t{*leaving.last_frame} + 1 : 0);
+      return true;
+    }
   };
   if (!std::visit(Encoder{out}, message)) {
     into.size = 0;
@@ -332,6 +345,16 @@ std::optional<Message> decode(const std::uint8_t* data, std::size_t size) {
       checksum.frame = static_cast<std::uint32_t>(in.fixed(4));
       checksum.checksum = in.fixed(8);
       message = checksum;
+      break;
+    }
+    case Kind::leaving: {
+      Leaving leaving;
+      if (const std::uint64_t last = in.varint(); last > kLastFrame + 1) {
+        in.fail();
+      } else if (last > 0) {
+        leaving.last_frame = static_cast<std::uint32_t>(last - 1);
+      }
+      message = leaving;
       break;
     }
     default:

@@ -18,6 +18,7 @@
 //                 input: ask * 4 + side * 2 + direction (1 byte) and the input it came from
 //                 (varint). Most frames hold none, and take no room.
 //   Checksum (5): the frame (4 bytes) and the play's checksum after it (8 bytes).
+//   Leaving  (6): 1 + the last frame of the sender's commands, or 0 where it gave none (varint).
 // A Hello and a Refusal are what two games of different protocols say to each other, so they
 // keep this layout in every protocol to come: a later protocol may add fields after them, which
 // this one reads past. Any other packet of another protocol is no packet to this game.
@@ -133,7 +134,14 @@ struct Checksum {
   friend bool operator==(const Checksum&, const Checksum&) = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refusal, Commands, Checksum>;
+// The reliable last word of a side that ends its game: the last frame of its commands, after
+// which both end the game played together.
+struct Leaving {
+  std::optional<std::uint32_t> last_frame;  // none where it gave no commands
+  friend bool operator==(const Leaving&, const Leaving&) = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refusal, Commands, Checksum, Leaving>;
 
 // The largest packet: a Commands of every frame and input, each number at its longest.
 inline constexpr std::size_t kMostPacketBytes =
