@@ -55,7 +55,9 @@ struct TwoSessions {
     for (auto at = arriving[side].begin(); at != arriving[side].end() && at->first <= now;) {
       const Packet& p = at->second;
       if (!p.frames.empty() || p.sender_frame) {
-        EXPECT_TRUE(s.heard_commands(p.first, p.frames, p.heard_through, p.sender_frame, now));
+        EXPECT_TRUE(s.heard_commands(
+            p.first, p.frames.size(), [&p](std::size_t i) { return p.frames[i]; }, p.heard_through,
+            p.sender_frame, now));
       }
       if (p.checksum) s.heard_checksum(p.checksum->first, p.checksum->second);
       if (p.leaving) s.heard_leaving(*p.leaving);
@@ -223,11 +225,14 @@ TEST(Session, AnOtherWhoseMachineLetsGoHasLeftAtOnce) {
   EXPECT_EQ(two.sessions[1].ended()->why, Session::Ending::other_unreachable);
 }
 
+FrameCommands nothing_at(std::size_t) {
+  return {};
+}
+
 TEST(Session, AChecksumThatDiffersEndsOnlinePlayAtItsFrame) {
   Session session(3, Side::blue);
   for (int frame = 0; frame < 300; ++frame) {
-    const FrameCommands nothing;
-    session.heard_commands(frame, {&nothing, 1}, frame - 1, frame, frame * 8);
+    session.heard_commands(frame, 1, nothing_at, frame - 1, frame, frame * 8);
     session.run_frame({}, frame * 8, 0);
     while (session.next_confirmed()) {
     }
@@ -243,12 +248,11 @@ TEST(Session, AChecksumThatDiffersEndsOnlinePlayAtItsFrame) {
 
 TEST(Session, PacketsNoGameOfTwoCouldSendAreRefused) {
   Session session(3, Side::blue);
-  FrameCommands nothing;
-  EXPECT_FALSE(session.heard_commands(-1, {&nothing, 1}, std::nullopt, 0, 0));
-  EXPECT_FALSE(session.heard_commands(1000, {&nothing, 1}, std::nullopt, 0, 0));
-  EXPECT_FALSE(session.heard_commands(0, {&nothing, 1}, 500, 0, 0)) << "heard what was never given";
-  EXPECT_FALSE(session.heard_commands(0, {&nothing, 1}, std::nullopt, -5, 0));
-  EXPECT_TRUE(session.heard_commands(0, {&nothing, 1}, std::nullopt, 0, 0));
+  EXPECT_FALSE(session.heard_commands(-1, 1, nothing_at, std::nullopt, 0, 0));
+  EXPECT_FALSE(session.heard_commands(1000, 1, nothing_at, std::nullopt, 0, 0));
+  EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, 500, 0, 0)) << "heard what was never given";
+  EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, std::nullopt, -5, 0));
+  EXPECT_TRUE(session.heard_commands(0, 1, nothing_at, std::nullopt, 0, 0));
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ constexpr long long kDelayChosenEvery = 120;
 
 Session::Session(std::uint32_t seed, Side own) : own_(own), rollback_(GameState(seed), own) {}
 
-bool Session::heard_commands(long long first, std::span<const FrameCommands> frames,
+bool Session::heard_commands(long long first, std::size_t frames, const FrameAt& frame_at,
                              std::optional<long long> heard_through, long long their_frame,
                              double now_ms) {
-  const auto count = static_cast<long long>(frames.size());
+  const auto count = static_cast<long long>(frames);
   const bool possible = first >= 0 && their_frame >= 0 &&
                         first + count - 1 <= frame() + Rollback::kTheirsAhead &&
                         (!heard_through || *heard_through <= rollback_.own_through());
@@ -25,7 +25,9 @@ bool Session::heard_commands(long long first, std::span<const FrameCommands> fra
   last_heard_ms_ = now_ms;
   // After their leaving, nothing of theirs can change: what they gave stands.
   if (!their_last_) {
-    for (long long i = 0; i < count; ++i) rollback_.add_theirs(first + i, frames[i]);
+    for (std::size_t i = 0; i < frames; ++i) {
+      rollback_.add_theirs(first + static_cast<long long>(i), frame_at(i));
+    }
   }
   if (heard_through) rollback_.set_own_heard_through(*heard_through);
   sync_.heard(their_frame, round_trip_ms_);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -29,7 +30,8 @@ class Session {
 
   // The other's commands from `first` on, and what their packet says of this side's commands
   // and of where they are. False where the packet claims frames no game of two could be at.
-  bool heard_commands(long long first, std::span<const FrameCommands> frames,
+  using FrameAt = std::function<FrameCommands(std::size_t index)>;
+  bool heard_commands(long long first, std::size_t frames, const FrameAt& frame_at,
                       std::optional<long long> heard_through, long long their_frame, double now_ms);
   // The other's checksum of the state after `frame`.
   void heard_checksum(long long frame, std::uint64_t checksum);

@@ -1,0 +1,247 @@
+#include "connection.h"
+#include "online_play.h"
+#include "sdl_handles.h"
+
+namespace zerrit {
+namespace {
+
+// The notice that the other has gone stays this long over the field.
+constexpr std::chrono::seconds kLeftNoticeFor{5};
+// A side that leaves gives the network this long to take its last words.
+constexpr int kFlushMs = 500;
+
+GameVersion own_version() {
+  return GameVersion(ZERRIT_VERSION);
+}
+
+std::string versions_of(const GameVersion& game, int rules) {
+  return "version " + std::string(game.text()) + " (rules " + std::to_string(rules) + ")";
+}
+
+std::optional<JoinAddress> join_address(const PlayRequest& request) {
+  if (!request.join) return std::nullopt;
+  try {
+    return parse_join_address(request.join, kDefaultPort);
+  } catch (const NetError& error) {
+    throw PlatformError(error.what());
+  }
+}
+
+Connection open(const PlayRequest& request, const std::optional<JoinAddress>& joining) {
+  try {
+    if (joining) return Connection::join(*joining);
+    Refusal to_a_third;
+    to_a_third.reason = Refusal::Reason::two_players;
+    to_a_third.game_version = own_version();
+    return Connection::host(request.host.value_or(kDefaultPort), to_a_third);
+  } catch (const NetError& error) {
+    throw PlatformError(error.what());
+  }
+}
+
+class OnlineGame final : public OnlinePlay, ConnectionListener {
+ public:
+  OnlineGame(const PlayRequest& request, std::uint32_t seed, Clock::time_point now);
+
+  FrameEvents run_frame(const FrameCommands& heard, Clock::time_point now) override;
+  void leave(Clock::time_point now) override;
+  bool left() const override;
+  const Session* session() const override { return session_.get(); }
+  std::optional<Rollback::Confirmed> next_confirmed() override;
+  std::uint32_t seed() const override { return seed_; }
+  std::optional<std::pair<std::string, std::string>> notice(Clock::time_point now) const override;
+  std::optional<int> round_trip_ms() const override;
+  std::string take_line() override;
+
+ private:
+  void connected() override;
+  void heard(const Message& message) override;
+  void disconnected() override;
+  double ms(Clock::time_point t) const {
+    return std::chrono::duration<double, std::milli>(t - started_).count();
+  }
+  void send_frame();
+
+  Clock::time_point started_;
+  Clock::time_point now_;
+  std::optional<JoinAddress> joining_;
+  Side own_;
+  std::uint32_t seed_;
+  Connection connection_;
+  std::unique_ptr<Session> session_;
+  std::optional<std::string> refused_;  // why the host would not have this side
+  std::string line_;
+  Clock::time_point ended_at_{};
+  std::string addresses_;  // this machine's, for the host's notice
+  Commands commands_;
+};
+
+}  // namespace
+
+OnlineGame::OnlineGame(const PlayRequest& request, std::uint32_t seed, Clock::time_point now)
+    : started_(now),
+      now_(now),
+      joining_(join_address(request)),
+      own_(joining_ ? Side::red : Side::blue),
+      seed_(seed),
+      connection_(open(request, joining_)) {
+  if (joining_) return;
+  for (const std::string& address : local_addresses()) {
+    addresses_ += (addresses_.empty() ? "" : ", ") + address;
+  }
+}
+
+void OnlineGame::connected() {
+  if (!joining_) return;  // the host waits for the joiner's Hello
+  Hello hello;
+  hello.game_version = own_version();
+  connection_.send(hello);
+}
+
+void OnlineGame::heard(const Message& message) {
+  if (const auto* hello = std::get_if<Hello>(&message); hello && !joining_ && !session_) {
+    const bool alike = hello->game_version == own_version() &&
+                       hello->rules_version == kRulesVersion &&
+                       hello->protocol_version == kProtocolVersion;
+    if (alike) {
+      connection_.send(Welcome{seed_});
+      session_ = std::make_unique<Session>(seed_, own_);
+      return;
+    }
+    Refusal refusal;
+    refusal.reason = Refusal::Reason::versions_differ;
+    refusal.game_version = own_version();
+    connection_.send(refusal);
+    connection_.close(0);
+    line_ = "zerrit: a player with " + versions_of(hello->game_version, hello->rules_version) +
+            " asked to join; this game is " + versions_of(own_version(), kRulesVersion) +
+            ": both need the same; still waiting";
+  } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && joining_) {
+    if (session_) return;
+    seed_ = welcome->seed;
+    session_ = std::make_unique<Session>(seed_, own_);
+  } else if (const auto* refusal = std::get_if<Refusal>(&message); refusal && joining_) {
+    if (session_) return;
+    refused_ = refusal->reason == Refusal::Reason::two_players
+                   ? "the game at " + joining_->shown() + " already has two players"
+                   : "the game at " + joining_->shown() + " is " +
+                         versions_of(refusal->game_version, refusal->rules_version) +
+                         " and this one " + versions_of(own_version(), kRulesVersion) +
+                         ": both need the same";
+  } else if (const auto* commands = std::get_if<Commands>(&message); commands && session_) {
+    std::optional<long long> heard_through;
+    if (commands->ack_through) heard_through = *commands->ack_through;
+    session_->heard_commands(
+        commands->first, commands->frames(),
+        [commands](std::size_t index) { return commands->commands_of(index); }, heard_through,
+        commands->sender_frame, ms(now_));
+  } else if (const auto* checksum = std::get_if<Checksum>(&message); checksum && session_) {
+    session_->heard_checksum(checksum->frame, checksum->checksum);
+  } else if (const auto* leaving = std::get_if<Leaving>(&message); leaving && session_) {
+    session_->heard_leaving(leaving->last_frame ? static_cast<long long>(*leaving->last_frame)
+                                                : -1);
+  }
+}
+
+void OnlineGame::disconnected() {
+  if (session_) {
+    session_->heard_leaving(std::nullopt);
+  } else if (joining_ && !refused_) {
+    refused_ = "no game answered at " + joining_->shown();
+  }
+}
+
+FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point now) {
+  now_ = now;
+  connection_.service(*this);
+  if (refused_) throw PlatformError(*refused_);
+  if (!session_) {
+    if (joining_ && now - started_ >= kJoinGivenUpAfter) {
+      throw PlatformError("no game answered at " + joining_->shown() + " within " +
+                          std::to_string(kJoinGivenUpAfter.count()) + " s");
+    }
+    return {};
+  }
+  if (session_->ended()) return {};
+  const FrameEvents heard_now =
+      session_->run_frame(heard, ms(now), static_cast<double>(connection_.round_trip_ms()));
+  if (const std::optional<Session::End> end = session_->ended()) {
+    ended_at_ = now;
+    if (end->why == Session::Ending::this_side_left) {
+      Leaving leaving;
+      if (end->last_frame >= 0) leaving.last_frame = static_cast<std::uint32_t>(end->last_frame);
+      connection_.send(leaving);
+      connection_.close(kFlushMs);
+    } else if (end->why == Session::Ending::games_differ) {
+      line_ = "zerrit: the two games differ from frame " +
+              std::to_string(*session_->differs_from()) + "; online play has ended";
+      connection_.close(kFlushMs);
+    } else {
+      connection_.close(0);
+    }
+    return heard_now;
+  }
+  send_frame();
+  return heard_now;
+}
+
+void OnlineGame::send_frame() {
+  commands_ = Commands{};
+  commands_.sender_frame = static_cast<std::uint32_t>(session_->frame());
+  commands_.first = static_cast<std::uint32_t>(session_->first_unheard());
+  if (const std::optional<long long> through = session_->theirs_through()) {
+    commands_.ack_through = static_cast<std::uint32_t>(*through);
+  }
+  for (long long frame = session_->first_unheard(); frame <= session_->last_given(); ++frame) {
+    if (!commands_.add(session_->own_commands(frame))) break;
+  }
+  connection_.send(commands_);
+  if (const auto checksum = session_->take_checksum_to_send()) {
+    connection_.send(Checksum{static_cast<std::uint32_t>(checksum->first), checksum->second});
+  }
+}
+
+void OnlineGame::leave(Clock::time_point now) {
+  if (session_ && !session_->ended()) session_->leave(ms(now));
+}
+
+bool OnlineGame::left() const {
+  return !session_ || session_->ended();
+}
+
+std::optional<Rollback::Confirmed> OnlineGame::next_confirmed() {
+  if (!session_) return std::nullopt;
+  return session_->next_confirmed();
+}
+
+std::optional<std::pair<std::string, std::string>> OnlineGame::notice(Clock::time_point now) const {
+  if (!session_ && joining_) return {{"Connecting to " + joining_->shown() + "\u2026", ""}};
+  if (!session_) {
+    return {
+        {"Waiting for the other player on port " + std::to_string(connection_.port()), addresses_}};
+  }
+  if (const std::optional<Session::End> end = session_->ended()) {
+    const bool gone =
+        end->why != Session::Ending::games_differ && end->why != Session::Ending::this_side_left;
+    if (gone && now - ended_at_ < kLeftNoticeFor) return {{"The other player has left", ""}};
+    return std::nullopt;
+  }
+  if (session_->waiting_shown(ms(now))) return {{"Waiting for the other player\u2026", ""}};
+  return std::nullopt;
+}
+
+std::optional<int> OnlineGame::round_trip_ms() const {
+  if (!playing()) return std::nullopt;
+  return connection_.round_trip_ms();
+}
+
+std::unique_ptr<OnlinePlay> open_online_play(const PlayRequest& request, std::uint32_t seed,
+                                             OnlinePlay::Clock::time_point now) {
+  return std::make_unique<OnlineGame>(request, seed, now);
+}
+
+std::string OnlineGame::take_line() {
+  return std::exchange(line_, {});
+}
+
+}  // namespace zerrit
