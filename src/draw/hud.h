@@ -104,7 +104,7 @@ class Hud {
   // tells the changed regions that a notice of the same size reads differently.
   std::string notice_lines_[2];
   SurfacePtr notice_text_[2];
-  Rect notice_line_rect_[2];  // each line's place, its block's top-left corner at (0, 0)
+  Rect notice_line_rect_[2];  // each line's place, where no banner shows
   Rect notice_block_;         // the lines together, centred on the field's middle
   long long notice_texts_ = 0;
 };
