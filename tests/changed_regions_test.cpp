@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -163,11 +164,43 @@ std::vector<SDL_Event> players_events(const GameState& state, long long frame,
   return events;
 }
 
+struct NoticeAt {
+  long long frame;  // of each 2500
+  const char* first_line;
+  const char* second_line = "";
+};
+constexpr NoticeAt kNotices[] = {
+    {1040, "Waiting for the other player on port 47120", "192.168.1.20, 10.0.0.5"},
+    {1050, "Waiting for the other player\u2026"},
+    {1100, "Connecting to 192.168.1.20:47120\u2026"},
+    {1150, "Waiting for the other player on port 47120", "10.0.0.5"},
+    {1200, "Waiting for the other player on port 47120", "10.0.0.6"},  // as wide, other digits
+    {1260, "The other player has left"},
+    {2400, ""},  // cleared
+};
+
+// What an online game shows, in both games: the round trip, changing every few frames, and
+// notices of one line and two coming, changing and going, through a pause and in play.
+void show_online_state(Pair& games, long long frame) {
+  const long long at = frame % 2500;
+  for (Game* game : {&games.regions, &games.whole}) {
+    Hud& hud = game->hud;
+    if (at >= 1045 && at < 1400) {
+      hud.show_round_trip(at % 600 < 300 ? 40 + at / 7 % 30 : 1000 + at);
+    } else {
+      hud.show_round_trip(std::nullopt);
+    }
+    for (const NoticeAt& notice : kNotices) {
+      if (at == notice.frame) hud.show_notice(notice.first_line, notice.second_line);
+    }
+  }
+}
+
 TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
   Pair games(7);
   testing::FollowingPlayers followers;
   int level_ups = 0, losses = 0, restarts = 0, pauses = 0, score_to_10 = 0, score_to_100 = 0;
-  int mutes = 0;
+  int mutes = 0, notices_over_a_pause = 0, notices_over_play = 0, notices_over_a_loss = 0;
   for (long long frame = 0; frame < 20000; ++frame) {
     GameState& state = games.regions.state;
     if (frame == 12000) {
@@ -177,6 +210,14 @@ TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
     const bool was_lost = state.lost, was_paused = state.paused;
     const bool was_muted = games.regions.sound.muted();
     const int was_level = state.level, was_score = state.score;
+    show_online_state(games, frame);
+    Scene placed{};
+    games.regions.hud.place(placed, state);
+    if (placed[kNoticeElement].at.w > 0) {
+      notices_over_a_pause += state.paused;
+      notices_over_a_loss += state.lost;
+      notices_over_play += !state.paused && !state.lost;
+    }
     games.frame(players_events(state, frame, followers));
     mutes += !was_muted && games.regions.sound.muted();
     level_ups += was_level == 1 && state.level == 2;
@@ -197,6 +238,9 @@ TEST(ChangedRegions, EveryFrameShowsWhatAFullRedrawWould) {
   EXPECT_GT(mutes, 1);
   EXPECT_GT(score_to_10, 0);
   EXPECT_GT(score_to_100, 0);
+  EXPECT_GT(notices_over_a_pause, 0);
+  EXPECT_GT(notices_over_a_loss, 0);
+  EXPECT_GT(notices_over_play, 0);
 }
 
 // Plays the pair a few hundred frames at each size in turn, each frame compared with the full
@@ -207,6 +251,7 @@ void play_at_sizes(Pair& games, std::span<const SDL_Point> sizes, const char* wh
   for (long long frame = 0; frame < kFramesAtEachSize * std::ssize(sizes); ++frame) {
     const SDL_Point& size = sizes[static_cast<std::size_t>(frame / kFramesAtEachSize)];
     if (frame % kFramesAtEachSize == 50) games.resize(size.x, size.y);
+    show_online_state(games, frame);
     games.frame(players_events(games.regions.state, frame, followers));
     const int row = games.first_different_row();
     ASSERT_EQ(row, -1) << what << ", frame " << frame << ": differs from a full redraw at row "

@@ -196,6 +196,7 @@ void Game::run_frame() {
   hud.draw_labels(canvas);                       // 4
   if (state.lost) hud.draw_lost_banner(canvas);  // 7, before the moves, which leave it as it is
   if (state.paused) hud.draw_pause_banner(canvas);
+  hud.draw_notice(canvas, state);
   SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
   if (take_commands()) {

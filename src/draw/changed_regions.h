@@ -26,6 +26,8 @@ enum SceneElement {
   kLostBannerElement,
   kPauseBannerElement,
   kSoundOffElement,
+  kRoundTripElement,
+  kNoticeElement,
   kSceneElements
 };
 

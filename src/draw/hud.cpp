@@ -16,11 +16,17 @@ constexpr int kSeparatorThickness = 2;
 constexpr const char* kLostMessage = "You lost!, Press [Space] to restart";
 constexpr const char* kPausedMessage = "Paused, press [P] to resume";
 constexpr const char* kSoundOffMessage = "Sound off";
+constexpr const char* kRoundTripPrefix = "Round trip: ";
+constexpr const char* kRoundTripSuffix = " ms";
 // The frame-rate label's centre, and the sound-off mark's beside it, clear of the frame rate
 // however many digits it grows to.
 constexpr int kFpsCentreX = 40;
 constexpr int kFpsCentreY = 10;
 constexpr int kSoundOffCentreX = 130;
+// The round trip's left edge stays put as its number changes, this far right of the mark.
+constexpr int kRoundTripGap = 20;
+// Between a notice and the banner below it.
+constexpr int kNoticeGap = 12;
 // The middle of the playing field, below the band.
 constexpr int kFieldCentreX = 640;
 constexpr int kFieldCentreY = (kFieldTop + kFieldBottom) / 2;
@@ -59,7 +65,8 @@ Hud::Hud(const char* font_path, Uint32 pixel_format)
       pausedText(render(font.get(), kPausedMessage, kWhite)),
       pausedTextRect(rect_of(pausedText.get())),
       soundOffText(render(fpsfont.get(), kSoundOffMessage, kWhite)),
-      soundOffTextRect(rect_of(soundOffText.get())) {
+      soundOffTextRect(rect_of(soundOffText.get())),
+      round_trip_(start_digit_label(fpsfont.get(), kRoundTripPrefix, kRoundTripSuffix)) {
   lostTextRect.set_center(640, 360);
   pausedTextRect.set_center(kFieldCentreX, kFieldCentreY);
   soundOffTextRect.set_center(kSoundOffCentreX, kFpsCentreY);
@@ -85,9 +92,11 @@ Hud::Label Hud::start_label(TTF_Font* with, const char* prefix, int number, int 
   return label;
 }
 
-Hud::DigitLabel Hud::start_digit_label(TTF_Font* with, const char* prefix) const {
+Hud::DigitLabel Hud::start_digit_label(TTF_Font* with, const char* prefix,
+                                       const char* suffix) const {
   DigitLabel label;
   label.prefix = render(with, prefix, kWhite);
+  if (*suffix != '\0') label.suffix = render(with, suffix, kWhite);
   for (int digit = 0; digit < 10; ++digit) {
     const char glyph = static_cast<char>('0' + digit);
     const char text[] = {glyph, '\0'};
@@ -115,8 +124,8 @@ void Hud::blit(const Canvas& canvas, const SurfacePtr& text, const Rect& at) {
 }
 
 // The same pixels the font gives for the whole words, each digit at its pen position.
-void Hud::show(DigitLabel& label, int number, int cx, int cy) {
-  if (number == label.shown && label.rect.w != 0) return;
+bool Hud::lay_out(DigitLabel& label, int number) {
+  if (number == label.shown && label.rect.w != 0) return false;
   const char* end =
       std::to_chars(label.shown_digits.data(),
                     label.shown_digits.data() + label.shown_digits.size(), std::max(number, 0))
@@ -131,8 +140,10 @@ void Hud::show(DigitLabel& label, int number, int cx, int cy) {
     rect.w = std::max(rect.w, pen + label.digits[index]->w);
     pen += label.advances[index];
   }
-  rect.set_center(cx, cy);
+  // The suffix starts with a space too: it goes on at the pen.
+  if (label.suffix) rect.w = std::max(rect.w, pen + label.suffix->w);
   label.rect = rect;
+  return true;
 }
 
 void Hud::draw(const Canvas& canvas, const DigitLabel& label) {
@@ -144,6 +155,7 @@ void Hud::draw(const Canvas& canvas, const DigitLabel& label) {
     blit(canvas, label.digits[index], at);
     at.x += label.advances[index];
   }
+  if (label.suffix) blit(canvas, label.suffix, at);
 }
 
 void Hud::prepare(const GameState& state) {
@@ -156,7 +168,51 @@ void Hud::prepare(const GameState& state) {
 
 void Hud::update(const GameState& state, int fps) {
   prepare(state);
-  show(fps_, fps, kFpsCentreX, kFpsCentreY);
+  if (lay_out(fps_, fps)) fps_.rect.set_center(kFpsCentreX, kFpsCentreY);
+}
+
+void Hud::show_round_trip(std::optional<int> ms) {
+  round_trip_on_ = ms.has_value();
+  if (!ms || !lay_out(round_trip_, *ms)) return;
+  round_trip_.rect.x = soundOffTextRect.right() + kRoundTripGap;
+  round_trip_.rect.y = kFpsCentreY - round_trip_.rect.h / 2;
+}
+
+void Hud::show_notice(std::string_view first_line, std::string_view second_line) {
+  if (first_line.empty()) second_line = {};
+  if (first_line == notice_lines_[0] && second_line == notice_lines_[1]) return;
+  notice_lines_[0] = first_line;
+  notice_lines_[1] = second_line;
+  ++notice_texts_;
+  // Each line centred across the field, the second a line below the first, the two together
+  // centred on the field's middle as the pause banner is.
+  int top = 0, left = kFieldCentreX, right = kFieldCentreX;
+  Rect block;
+  for (int line = 0; line < 2; ++line) {
+    notice_text_[line].reset();
+    notice_line_rect_[line] = {};
+    if (notice_lines_[line].empty()) continue;
+    notice_text_[line] = render(font.get(), notice_lines_[line].c_str(), kWhite);
+    Rect& at = notice_line_rect_[line];
+    at = rect_of(notice_text_[line].get());
+    at.x = kFieldCentreX - at.w / 2;
+    at.y = top;
+    left = std::min(left, at.left());
+    right = std::max(right, at.right());
+    block.h = at.bottom();
+    top += TTF_FontLineSkip(font.get());
+  }
+  const int shift = kFieldCentreY - block.h / 2;
+  block = {left, shift, right - left, block.h};
+  for (Rect& at : notice_line_rect_) at.y += shift;
+  notice_block_ = block;
+}
+
+Rect Hud::notice_rect(const GameState& state) const {
+  const Rect* banner = state.lost ? &lostTextRect : state.paused ? &pausedTextRect : nullptr;
+  Rect at = notice_block_;
+  if (banner) at.y = banner->top() - kNoticeGap - at.h;
+  return at;
 }
 
 void Hud::place(Scene& scene, const GameState& state) const {
@@ -167,6 +223,10 @@ void Hud::place(Scene& scene, const GameState& state) const {
   scene[kLostBannerElement] = {state.lost ? to_sdl(lostTextRect) : SDL_Rect{}, 0};
   scene[kPauseBannerElement] = {state.paused ? to_sdl(pausedTextRect) : SDL_Rect{}, 0};
   scene[kSoundOffElement] = {sound_off_ ? to_sdl(soundOffTextRect) : SDL_Rect{}, 0};
+  scene[kRoundTripElement] =
+      round_trip_on_ ? Placed{to_sdl(round_trip_.rect), round_trip_.shown} : Placed{};
+  scene[kNoticeElement] =
+      notice_text_[0] ? Placed{to_sdl(notice_rect(state)), notice_texts_} : Placed{};
 }
 
 void Hud::draw_separator(const Canvas& canvas) const {
@@ -181,6 +241,7 @@ void Hud::draw_labels(const Canvas& canvas) const {
   blit(canvas, highScore_.text, highScore_.rect);
   draw(canvas, fps_);
   if (sound_off_) blit(canvas, soundOffText, soundOffTextRect);
+  if (round_trip_on_) draw(canvas, round_trip_);
 }
 
 void Hud::draw_lost_banner(const Canvas& canvas) const {
@@ -189,6 +250,17 @@ void Hud::draw_lost_banner(const Canvas& canvas) const {
 
 void Hud::draw_pause_banner(const Canvas& canvas) const {
   blit(canvas, pausedText, pausedTextRect);
+}
+
+void Hud::draw_notice(const Canvas& canvas, const GameState& state) const {
+  if (!notice_text_[0]) return;
+  const int shift = notice_rect(state).y - notice_block_.y;
+  for (int line = 0; line < 2; ++line) {
+    if (!notice_text_[line]) continue;
+    Rect at = notice_line_rect_[line];
+    at.y += shift;
+    blit(canvas, notice_text_[line], at);
+  }
 }
 
 }  // namespace zerrit
