@@ -120,6 +120,10 @@ SdlSession::~SdlSession() {
 
 Game::Game(const GameOptions& options)
     : replay_(options.replay ? std::make_unique<ReplayPlayer>(options.replay) : nullptr),
+      online_(options.host || options.join
+                  ? open_online_play({.host = options.host, .join = options.join}, options.seed,
+                                     platform::clock_now())
+                  : nullptr),
       window(open_window()),
       presenter(window.get(), options.update_window, options.backend),
       clock(platform::clock_cap(options.frame_cap),
@@ -130,10 +134,11 @@ Game::Game(const GameOptions& options)
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_),
       wait_event_(options.wait_event ? options.wait_event : WaitEvent(SDL_WaitEventTimeout)),
+      record_path_(options.record),
       sound(options.sound, options.audio) {
   if (replay_) {
     state = GameState{replay_->seed()};
-  } else if (options.record) {
+  } else if (options.record && !online_) {  // online, from the seed the two agree on
     recorder_ = std::make_unique<ReplayRecorder>(options.record, options.seed);
   }
   SDL_ShowWindow(window.get());
@@ -178,13 +183,19 @@ void Game::sleep_while_paused() {
 
 void Game::run_frame() {
   // A replay plays on through the recorded pause, as its frames were played.
-  if (state.paused && shown_paused && clock.capped() && !replay_) {
+  // Online, the other plays on, and the network is heard every frame.
+  if (state.paused && shown_paused && clock.capped() && !replay_ && !together()) {
     sleep_while_paused();
     return;
   }
   // What this frame draws differently from the last one: only that is filled and drawn.
   hud.update(state, rounded_fps(clock.fps()));
   hud.show_sound_off(sound.muted());
+  if (online_) {
+    hud.show_round_trip(online_->round_trip_ms());
+    const auto notice = online_->notice(platform::clock_now());
+    hud.show_notice(notice ? notice->first : "", notice ? notice->second : "");
+  }
   if (whole_frames) changes.everything();
   changes.note(scene());
   const Canvas canvas{presenter.picture(), changes.regions()};
@@ -199,14 +210,20 @@ void Game::run_frame() {
   hud.draw_notice(canvas, state);
   SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
-  if (take_commands()) {
-    events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
-    if (replay_) replay_->check(state);
-    if (recorder_) recorder_->frame(stepped, state);
+  if (together()) {
+    events = run_online();  // 5, 6, 8, 9 and 10, on both machines
   } else {
-    events = {};  // the replay's playback paused, or over
+    // Alone after online play, the network is still heard: the other's last words are taken.
+    if (online_) online_->run_frame({}, platform::clock_now());
+    if (take_commands()) {
+      events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
+      if (replay_) replay_->check(state);
+      if (recorder_) recorder_->frame(stepped, state);
+      write_lines(events, out_);
+    } else {
+      events = {};  // the replay's playback paused, or over
+    }
   }
-  write_lines(events, out_);
   standard_output_.write_pending();    // this frame's line, and what the output could not take
   sound.play(events);                  // this frame's sounds start with this frame
   if (events.paused) sound.silence();  // a pause silences what plays
@@ -234,6 +251,68 @@ bool Game::take_commands() {
   if (!state.running || replay_paused_) return false;
   if (!replay_->next(stepped)) state.running = false;
   return state.running;
+}
+
+FrameEvents Game::run_online() {
+  const auto now = platform::clock_now();
+  const bool quit = std::any_of(commands_.begin(), commands_.end(), [](const PlayInput& input) {
+    return input.ask == PlayInput::Ask::quit;
+  });
+  if (quit && !leaving_) {
+    leaving_ = true;
+    online_->leave(now);
+  }
+  const FrameEvents heard = online_->run_frame(commands_, now);
+  commands_.count = 0;
+  if (const std::string line = online_->take_line(); !line.empty()) platform::tell_player(line);
+  const Session* session = online_->session();
+  if (!session) {
+    // Nobody to play with yet: the close ends the wait.
+    if (leaving_) state.running = false;
+    return {};
+  }
+  if (!recorder_ && record_path_) {
+    recorder_ = std::make_unique<ReplayRecorder>(record_path_, online_->seed());
+  }
+  while (const std::optional<Rollback::Confirmed> confirmed = online_->next_confirmed()) {
+    if (recorder_) recorder_->frame(confirmed->commands, confirmed->after);
+    write_lines(confirmed->events, out_);
+    together_last_ = confirmed->after;
+  }
+  state = session->state();
+  clock.lengthen_next(std::chrono::duration_cast<FrameClock::Clock::duration>(
+      std::chrono::duration<double, std::milli>(session->lengthen_next_frame_ms())));
+  if (session->ended()) {
+    if (leaving_) {
+      if (recorder_) recorder_->finish(together_last_.value_or(state));
+      recorder_.reset();
+      state.running = false;
+    } else {
+      go_on_alone();
+    }
+  }
+  return heard;
+}
+
+void Game::go_on_alone() {
+  alone_ = true;
+  // The replay holds the game played together, and ends where it ended.
+  if (recorder_) recorder_->finish(together_last_.value_or(state));
+  recorder_.reset();
+  // The other's keys are let go of: their paddle stops, and their presses waiting for a
+  // resume are gone.
+  const Side theirs = online_->session()->own_side() == Side::blue ? Side::red : Side::blue;
+  const int pressed_by =
+      theirs == Side::blue ? state.bluepaddle_pressed_by : state.redpaddle_pressed_by;
+  if (pressed_by != kNoInput) {
+    commands_.add({.ask = PlayInput::Ask::release, .side = theirs, .by = pressed_by});
+  }
+  for (std::size_t i = 0; i < state.waiting_count; ++i) {
+    const WaitingPress& waiting = state.waiting_presses[i];
+    if (waiting.side == theirs) {
+      commands_.add({.ask = PlayInput::Ask::release, .side = theirs, .by = waiting.by});
+    }
+  }
 }
 
 void Game::finish() {
@@ -303,7 +382,9 @@ int run_game(const PlayRequest& request) {
   }
   return run_game({.seed = seed ? *seed : std::random_device{}(),
                    .record = request.record,
-                   .replay = request.replay},
+                   .replay = request.replay,
+                   .host = request.host,
+                   .join = request.join},
                   errors);
 }
 

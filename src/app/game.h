@@ -16,6 +16,7 @@
 #include "gamepads.h"
 #include "hud.h"
 #include "line_output.h"
+#include "online_play.h"
 #include "platform.h"
 #include "presenter.h"
 #include "replay_files.h"
@@ -58,13 +59,18 @@ struct GameOptions {
   bool sound = true;                     // false: silent, no audio device opened
   const char* record = nullptr;          // the file the game is recorded in, if any
   const char* replay = nullptr;          // the replay shown instead of play, if any
+  std::optional<std::uint16_t> host =
+      std::nullopt;            // online: the port to wait for the other player on
+  const char* join = nullptr;  // online: the game to join
   // How the sound opens and closes its device.
   std::shared_ptr<AudioDevice> audio = sdl_audio_device();
 };
 
 class Game {
-  // First: a replay that cannot be played is told before any window opens.
+  // First: a replay that cannot be played, or a port that cannot be had, is told before any
+  // window opens.
   std::unique_ptr<ReplayPlayer> replay_;
+  std::unique_ptr<OnlinePlay> online_;
 
  public:
   explicit Game(const GameOptions& options);
@@ -110,6 +116,19 @@ class Game {
   bool take_commands();
   bool replay_paused_ = false;
   std::unique_ptr<ReplayRecorder> recorder_;
+  const char* record_path_;
+
+  // Online, until the game together has ended: the frame's own inputs go to the game
+  // together, which steps it; returns what is to be heard. Its lines are written here, one
+  // for each confirmed frame's.
+  FrameEvents run_online();
+  // The game together has ended, and the game goes on here: what this machine shows is its
+  // game now, the other's keys let go of.
+  void go_on_alone();
+  bool together() const { return online_ && !alone_; }
+  bool alone_ = false;
+  bool leaving_ = false;
+  std::optional<GameState> together_last_;  // after the last confirmed frame
 
  public:
   // Last, so that nothing after it can fail while its device opens in the background.

@@ -8,7 +8,7 @@ namespace {
 // The notice that the other has gone stays this long over the field.
 constexpr std::chrono::seconds kLeftNoticeFor{5};
 // A side that leaves gives the network this long to take its last words.
-constexpr int kFlushMs = 500;
+constexpr int kFlushMs = 150;
 
 GameVersion own_version() {
   return GameVersion(ZERRIT_VERSION);

@@ -5,8 +5,9 @@
 namespace zerrit {
 namespace {
 
-// A side that leaves waits this long at most for the other to confirm its last commands.
-constexpr double kLeavingWaitMs = 2000;
+// A side that leaves waits this long at most for the other to confirm its last commands: a
+// game ended by a signal has half a second to go.
+constexpr double kLeavingWaitMs = 300;
 // The input delay is chosen again once a second, from the round trip then.
 constexpr long long kDelayChosenEvery = 120;
 

@@ -54,6 +54,7 @@ class Session {
   // The last of the other's commands held in a row, for them to forget what came before.
   std::optional<long long> theirs_through() const;
   long long frame() const { return rollback_.frame(); }
+  Side own_side() const { return own_; }
   // A checksum to send the other, once for every second of confirmed frames.
   std::optional<std::pair<long long, std::uint64_t>> take_checksum_to_send();
 
