@@ -130,6 +130,7 @@ Game::Game(const GameOptions& options)
       whole_frames(options.whole_frames),
       out_(options.out ? *options.out : standard_output_stream_),
       wait_event_(options.wait_event ? options.wait_event : WaitEvent(SDL_WaitEventTimeout)),
+      stop_every_(options.stop_every),
       sound(options.sound, options.audio) {
   if (replay_) {
     state = GameState{replay_->seed()};
@@ -161,7 +162,8 @@ void Game::sleep_while_paused() {
   // SDL has to poll a connected controller itself, so its wait would not sleep: wake once a
   // frame interval instead, which still hears a resume in time.
   const int wake_after_ms = SDL_NumJoysticks() > 0 ? 1000 / kFrameCap : kPausedWakeMs;
-  if (wait_event_(&event, wake_after_ms)) {
+  const bool woken = wait_event_(&event, wake_after_ms);
+  if (woken) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
     stepped = std::exchange(commands_, {});
@@ -169,6 +171,8 @@ void Game::sleep_while_paused() {
     if (recorder_) recorder_->frame(stepped, state);
   }
   if (presenter.needs_whole_present()) presenter.present({});
+  // The paused picture stands for this step, as a replay shows it.
+  if (woken) stop_if_asked();
   // Resumed, or M pressed: frames go on (for M, one frame that tells it in the band).
   if (!state.paused || sound.muted() != hud.shows_sound_off()) {
     shown_paused = false;
@@ -198,7 +202,8 @@ void Game::run_frame() {
   if (state.paused) hud.draw_pause_banner(canvas);
   SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
-  if (take_commands()) {
+  const bool stepping = take_commands();
+  if (stepping) {
     events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
     if (replay_) replay_->check(state);
     if (recorder_) recorder_->frame(stepped, state);
@@ -211,6 +216,7 @@ void Game::run_frame() {
   if (events.paused) sound.silence();  // a pause silences what plays
   sound.expect_sounds(!state.paused && !state.lost);
   presenter.present(canvas.changed);  // 11
+  if (stepping) stop_if_asked();
   // The next frame's labels are known now: rendering them while the clock would wait anyway
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);
@@ -294,15 +300,18 @@ int run_game(const PlayRequest& request) {
   PlayerLines lines;
   std::ostream errors(&lines);
   std::optional<unsigned> seed;
+  unsigned stop_every = 0;
   try {
     seed = seed_from_environment();
+    stop_every = stop_every_from_environment();
   } catch (const PlatformError& error) {
     errors << "zerrit: " << error.what() << '\n';
     return 1;
   }
   return run_game({.seed = seed ? *seed : std::random_device{}(),
                    .record = request.record,
-                   .replay = request.replay},
+                   .replay = request.replay,
+                   .stop_every = stop_every},
                   errors);
 }
 

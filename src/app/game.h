@@ -58,6 +58,9 @@ struct GameOptions {
   bool sound = true;                     // false: silent, no audio device opened
   const char* record = nullptr;          // the file the game is recorded in, if any
   const char* replay = nullptr;          // the replay shown instead of play, if any
+  // Stops the process after showing each this many-th step of play, for a test to look at the
+  // window; 0 never stops.
+  unsigned stop_every = 0;
   // How the sound opens and closes its device.
   std::shared_ptr<AudioDevice> audio = sdl_audio_device();
 };
@@ -110,6 +113,12 @@ class Game {
   bool take_commands();
   bool replay_paused_ = false;
   std::unique_ptr<ReplayRecorder> recorder_;
+  // Once a step's picture is on screen: stops the process where the step is one it stops at.
+  void stop_if_asked() {
+    if (stop_every_ && ++steps_ % stop_every_ == 0) platform::stop_to_be_looked_at();
+  }
+  unsigned stop_every_;
+  unsigned long long steps_ = 0;
 
  public:
   // Last, so that nothing after it can fail while its device opens in the background.
