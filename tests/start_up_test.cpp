@@ -38,5 +38,30 @@ TEST(Seed, AWholeNumberFixesItUnsetOrEmptyLeavesItFreeAnythingElseIsRefused) {
   testing::set_environment(kSeedVariable, nullptr);
 }
 
+struct StopCase {
+  const char* value;  // null: unset
+  unsigned every;     // 0: never stops
+  bool refused;
+};
+
+TEST(StopEvery, AWholeNumberFromOneStopsThereUnsetOrEmptyNeverAnythingElseIsRefused) {
+  const StopCase cases[] = {
+      {nullptr, 0, false},     {"", 0, false},
+      {"1", 1, false},         {"4294967295", 4294967295u, false},
+      {"0", 0, true},          {"120 ", 0, true},
+      {"4294967296", 0, true}, {"-120", 0, true},
+  };
+  for (const StopCase& c : cases) {
+    testing::set_environment(kStopEveryVariable, c.value);
+    const char* shown = c.value ? c.value : "(unset)";
+    if (c.refused) {
+      EXPECT_THROW(stop_every_from_environment(), PlatformError) << shown;
+    } else {
+      EXPECT_EQ(stop_every_from_environment(), c.every) << shown;
+    }
+  }
+  testing::set_environment(kStopEveryVariable, nullptr);
+}
+
 }  // namespace
 }  // namespace zerrit

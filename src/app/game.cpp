@@ -135,6 +135,7 @@ Game::Game(const GameOptions& options)
       out_(options.out ? *options.out : standard_output_stream_),
       wait_event_(options.wait_event ? options.wait_event : WaitEvent(SDL_WaitEventTimeout)),
       record_path_(options.record),
+      stop_every_(options.stop_every),
       sound(options.sound, options.audio) {
   if (replay_) {
     state = GameState{replay_->seed()};
@@ -166,7 +167,8 @@ void Game::sleep_while_paused() {
   // SDL has to poll a connected controller itself, so its wait would not sleep: wake once a
   // frame interval instead, which still hears a resume in time.
   const int wake_after_ms = SDL_NumJoysticks() > 0 ? 1000 / kFrameCap : kPausedWakeMs;
-  if (wait_event_(&event, wake_after_ms)) {
+  const bool woken = wait_event_(&event, wake_after_ms);
+  if (woken) {
     handle(event);
     while (SDL_PollEvent(&event)) handle(event);
     stepped = std::exchange(commands_, {});
@@ -174,6 +176,8 @@ void Game::sleep_while_paused() {
     if (recorder_) recorder_->frame(stepped, state);
   }
   if (presenter.needs_whole_present()) presenter.present({});
+  // The paused picture stands for this step, as a replay shows it.
+  if (woken) stop_if_asked();
   // Resumed, or M pressed: frames go on (for M, one frame that tells it in the band).
   if (!state.paused || sound.muted() != hud.shows_sound_off()) {
     shown_paused = false;
@@ -210,12 +214,14 @@ void Game::run_frame() {
   hud.draw_notice(canvas, state);
   SDL_Event event;  // 10: what the frame's events ask of the play, heard before the step plays it
   while (SDL_PollEvent(&event)) handle(event);
+  bool stepping = false;  // a step of this machine's own
   if (together()) {
     events = run_online();  // 5, 6, 8, 9 and 10, on both machines
   } else {
     // Alone after online play, the network is still heard: the other's last words are taken.
     if (online_) online_->run_frame({}, platform::clock_now());
-    if (take_commands()) {
+    stepping = take_commands();
+    if (stepping) {
       events = step(state, stepped);  // 5, 6, 8, 9, then what 10 heard
       if (replay_) replay_->check(state);
       if (recorder_) recorder_->frame(stepped, state);
@@ -229,6 +235,7 @@ void Game::run_frame() {
   if (events.paused) sound.silence();  // a pause silences what plays
   sound.expect_sounds(!state.paused && !state.lost);
   presenter.present(canvas.changed);  // 11
+  if (stepping) stop_if_asked();
   // The next frame's labels are known now: rendering them while the clock would wait anyway
   // keeps the time from waking to presenting the same in every frame.
   hud.prepare(state);
@@ -374,8 +381,10 @@ int run_game(const PlayRequest& request) {
   PlayerLines lines;
   std::ostream errors(&lines);
   std::optional<unsigned> seed;
+  unsigned stop_every = 0;
   try {
     seed = seed_from_environment();
+    stop_every = stop_every_from_environment();
   } catch (const PlatformError& error) {
     errors << "zerrit: " << error.what() << '\n';
     return 1;
@@ -384,7 +393,8 @@ int run_game(const PlayRequest& request) {
                    .record = request.record,
                    .replay = request.replay,
                    .host = request.host,
-                   .join = request.join},
+                   .join = request.join,
+                   .stop_every = stop_every},
                   errors);
 }
 

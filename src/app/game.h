@@ -62,6 +62,9 @@ struct GameOptions {
   std::optional<std::uint16_t> host =
       std::nullopt;            // online: the port to wait for the other player on
   const char* join = nullptr;  // online: the game to join
+  // Stops the process after showing each this many-th step of play, for a test to look at the
+  // window; 0 never stops.
+  unsigned stop_every = 0;
   // How the sound opens and closes its device.
   std::shared_ptr<AudioDevice> audio = sdl_audio_device();
 };
@@ -129,6 +132,12 @@ class Game {
   bool alone_ = false;
   bool leaving_ = false;
   std::optional<GameState> together_last_;  // after the last confirmed frame
+  // Once a step's picture is on screen: stops the process where the step is one it stops at.
+  void stop_if_asked() {
+    if (stop_every_ && ++steps_ % stop_every_ == 0) platform::stop_to_be_looked_at();
+  }
+  unsigned stop_every_;
+  unsigned long long steps_ = 0;
 
  public:
   // Last, so that nothing after it can fail while its device opens in the background.

@@ -60,6 +60,10 @@ int clock_cap(int asked);
 // for them, and the frame-rate label reads the rules' steps a second.
 std::chrono::steady_clock::time_point clock_now();
 
+// Stops the whole process until it is told to go on (SIGSTOP, then SIGCONT), so that a test can
+// look at the window meanwhile; nothing where the system has no such stop.
+void stop_to_be_looked_at();
+
 // Asks the system to wake this thread as close to its deadlines as it can.
 void use_precise_timers();
 

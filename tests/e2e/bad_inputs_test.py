@@ -66,6 +66,8 @@ START_UP_CASES = [
      "ZERRIT_SEED"),
     ("a seed out of range", {"SDL_VIDEODRIVER": "dummy", "ZERRIT_SEED": "4294967296"},
      "ZERRIT_SEED"),
+    ("stops every 0 steps", {"SDL_VIDEODRIVER": "dummy", "ZERRIT_STOP_EVERY": "0"},
+     "ZERRIT_STOP_EVERY"),
 ]
 
 

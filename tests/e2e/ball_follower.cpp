@@ -1,6 +1,7 @@
 // Two players who keep each paddle's middle on the first ball's height, pressing and letting
 // go of the real keys (XTest, as xdotool does) while watching the window; after a loss they
-// press Space. Runs until SIGTERM, then lets go of every key.
+// press Space, unless told --leave-lost (whoever watches them starts the next game). Runs until
+// SIGTERM, then lets go of every key.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -52,8 +54,9 @@ void hold(Display* display, Player& player, KeySym wanted) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ball_follower WINDOW_ID\n");
+  const bool leave_lost = argc == 3 && std::strcmp(argv[2], "--leave-lost") == 0;
+  if (argc != 2 && !leave_lost) {
+    std::fprintf(stderr, "usage: ball_follower WINDOW_ID [--leave-lost]\n");
     return 2;
   }
   std::signal(SIGTERM, [](int) { stopping = 1; });
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
       hold(display, player, wanted);
     }
     XDestroyImage(image);
-    if (lost) {
+    if (lost && !leave_lost) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), False, CurrentTime);
       XFlush(display);

@@ -1,5 +1,7 @@
 """Replays of the real game: recorded in a real X window as it is played by keys, checked with
 --verify, shown again with --replay; a killed game's replay; and files that are no replay."""
+import array
+import json
 import os
 import re
 import shutil
@@ -7,10 +9,11 @@ import signal
 import subprocess
 import tempfile
 import unittest
+import zlib
 
-from pictures import lost
+from pictures import BLUE_COLUMNS, FIELD, FPS_LABEL, RED_COLUMNS, lost, paused
 from waiting import wait_until
-from xgame import FONT, ZERRIT, XGame
+from xgame import BLUE, FONT, RED, WHITE, ZERRIT, Screen, XGame
 
 VERIFIED = re.compile(r"^(\S+): (\d+) frames, (\d+) games?, best score (\d+), checksum [0-9a-f]{16}$")
 
@@ -88,6 +91,175 @@ class Recorded(unittest.TestCase):
         self.assertEqual(x.stderr().splitlines(), [
             "zerrit: recording the replay %s: No such file or directory; the game plays on "
             "without it" % path])
+
+
+# A game played by keys to level 2, kept for the tests that show it again: the replay, and the
+# recording window's picture at each of its stops, which are this many steps of play apart.
+STOP_EVERY = 120
+
+
+class Stops:
+    """A game run with ZERRIT_STOP_EVERY, which stops itself after showing each such step:
+    each stop is waited for as the kernel tells it to the game's parent, once."""
+
+    def __init__(self, game):
+        self.game = game
+
+    def next(self, bound=60):
+        """True once the game has stopped, False where it has ended instead."""
+        pid = self.game.pid
+
+        def told():
+            # Without consuming an end, which Popen's wait is then told.
+            found = os.waitid(os.P_PID, pid, os.WSTOPPED | os.WEXITED | os.WNOHANG | os.WNOWAIT)
+            if found is None:
+                return None
+            if found.si_code != os.CLD_STOPPED:
+                return "ended"
+            os.waitid(os.P_PID, pid, os.WSTOPPED | os.WNOHANG)  # this stop is told only once
+            return "stopped"
+
+        return wait_until(told, "the game stopping or ending", bound=bound) == "stopped"
+
+    def go_on(self):
+        os.kill(self.game.pid, signal.SIGCONT)
+
+
+def level_2_folder():
+    return os.environ["ZERRIT_LEVEL_2_GAME"]
+
+
+def picture_path(folder, number):
+    return os.path.join(folder, "stop-%03d.xrgb.z" % number)
+
+
+def keep_picture(folder, number, screen):
+    with open(picture_path(folder, number), "wb") as f:
+        f.write(zlib.compress(array.array("I", screen.values).tobytes(), 1))
+
+
+def kept_picture(folder, number):
+    with open(picture_path(folder, number), "rb") as f:
+        values = array.array("I")
+        values.frombytes(zlib.decompress(f.read()))
+    return Screen(1280, 720, values)
+
+
+def first_difference(a, b, left_out):
+    """The first pixel (x, y) where two captures differ outside the area left out, or None."""
+    lx, ly, lw, lh = left_out
+    for y in range(a.height):
+        row_a = a.values[y * a.width:(y + 1) * a.width]
+        row_b = b.values[y * b.width:(y + 1) * b.width]
+        if row_a == row_b:
+            continue
+        for x in range(a.width):
+            if row_a[x] != row_b[x] and not (lx <= x < lx + lw and ly <= y < ly + lh):
+                return x, y
+    return None
+
+
+def ball_count(screen, disc):
+    """How many balls the field shows, by their white: each disc's pixels, none hidden."""
+    white = screen.count(WHITE, FIELD)
+    return white // disc if white % disc == 0 else None
+
+
+class LevelTwo(unittest.TestCase):
+    """A game played by real keys to level 2 and past, recorded with the window looked at every
+    so many steps, then shown again by --replay and looked at the same steps."""
+
+    def test_a_game_to_level_2_played_by_real_keys_is_recorded_and_verifies(self):
+        folder = level_2_folder()
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        path = os.path.join(folder, "level-2.zrp")
+        x = XGame(command=(ZERRIT, "--record", path), seed=7,
+                  env={"ZERRIT_STOP_EVERY": str(STOP_EVERY)})
+        self.addCleanup(x.stop)
+        x._start([os.environ["ZERRIT_BALL_FOLLOWER"], x.window, "--leave-lost"], env=x.env)
+        stops = Stops(x.game)
+        seen = dict(paused=False, moved=set(), two_balls=0, lost=0, lost_at_level_2=0,
+                    next_game=False)
+        disc = None
+        count = 0
+        while stops.next():
+            count += 1
+            screen = x.capture()
+            keep_picture(folder, count, screen)
+            if disc is None:
+                disc = screen.count(WHITE, FIELD)  # the one ball of the first game
+            level_2 = "level 2" in x.stdout()
+            for colour, columns in ((BLUE, BLUE_COLUMNS), (RED, RED_COLUMNS)):
+                if screen.bounds(colour, columns)[1] != 200:
+                    seen["moved"].add(colour)
+            if lost(screen):
+                seen["lost"] += 1
+                if level_2:
+                    seen["lost_at_level_2"] += 1
+                x.key("key", "space")  # for the next game
+            elif seen["lost_at_level_2"]:
+                seen["next_game"] = True
+            elif level_2 and ball_count(screen, disc) == 2:
+                seen["two_balls"] += 1
+            if not seen["paused"]:
+                # P, P: the pause is its own steps, between two stops.
+                x.key("key", "p")
+                stops.go_on()
+                x.wait_for(paused, "the pause")
+                x.key("key", "p")
+                seen["paused"] = True
+                continue
+            if seen["next_game"]:
+                x.close_request()
+            self.assertLess(count, 200, "no level 2 and a loss after it within 200 s of play: %s"
+                            % seen)
+            stops.go_on()
+        self.assertEqual(x.game.wait(timeout=20), 0, x.stderr())
+        self.assertEqual(x.stderr(), "")
+        self.assertIn("level 2", x.stdout().splitlines())
+        self.assertEqual(seen["moved"], {BLUE, RED}, "both paddles played")
+        self.assertGreaterEqual(seen["two_balls"], 2, seen)
+        self.assertTrue(seen["next_game"], seen)
+
+        checked = verify(path)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        (line,) = checked.stdout.splitlines()
+        found = VERIFIED.match(line)
+        self.assertTrue(found, line)
+        self.assertEqual(int(found.group(2)) // STOP_EVERY, count, "a stop at every %d steps"
+                         % STOP_EVERY)
+        self.assertGreaterEqual(int(found.group(3)), 2, "the game to level 2 and the next")
+        self.assertGreaterEqual(int(found.group(4)), 11, "a score of level 2")
+        with open(os.path.join(folder, "level-2.json"), "w") as f:
+            json.dump({"seed": 7, "stop_every": STOP_EVERY, "stops": count,
+                       "verified": line.split(": ", 1)[1], "said": x.stdout()}, f)
+
+    def test_its_replay_shows_the_recording_windows_picture_at_every_stop(self):
+        folder = level_2_folder()
+        with open(os.path.join(folder, "level-2.json")) as f:
+            recorded = json.load(f)
+        shown = XGame(command=(ZERRIT, "--replay", os.path.join(folder, "level-2.zrp")),
+                      seed=99, env={"ZERRIT_STOP_EVERY": str(recorded["stop_every"])})
+        self.addCleanup(shown.stop)
+        stops = Stops(shown.game)
+        count = 0
+        while stops.next():
+            count += 1
+            self.assertLessEqual(count, recorded["stops"], "more stops than the recording made")
+            screen = shown.capture()
+            was = kept_picture(folder, count)
+            # The frame-rate label is the machine's, not the game's.
+            differs = first_difference(was, screen, FPS_LABEL)
+            if differs:
+                self.fail("step %d differs from the recording window's at %s: %s against %s"
+                          % (count * recorded["stop_every"], differs,
+                             screen.save("replayed-%d" % count), was.save("recorded-%d" % count)))
+            stops.go_on()
+        self.assertEqual(shown.game.wait(timeout=20), 0, shown.stderr())
+        self.assertEqual(count, recorded["stops"])
+        self.assertEqual(shown.stderr(), "")
+        self.assertEqual(shown.stdout(), recorded["said"], "the same level-ups")
 
 
 def good_replay(folder):

@@ -166,6 +166,10 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
+void stop_to_be_looked_at() {
+  std::raise(SIGSTOP);
+}
+
 void use_precise_timers() {
   // The kernel may otherwise wake the thread up to 50 µs late, which shows as uneven frames.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

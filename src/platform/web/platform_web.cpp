@@ -148,6 +148,8 @@ std::chrono::steady_clock::time_point clock_now() {
       std::chrono::round<std::chrono::steady_clock::duration>(due)};
 }
 
+void stop_to_be_looked_at() {}
+
 void use_precise_timers() {}
 
 long write_standard_output_now(const char* bytes, std::size_t count) {

@@ -207,6 +207,8 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
+void stop_to_be_looked_at() {}
+
 void use_precise_timers() {
   // The system's tick at 1 ms instead of 15.6, for the sleep and for SDL's waits.
   static const bool asked = timeBeginPeriod(1) == TIMERR_NOERROR;
