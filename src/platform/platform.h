@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zerrit::platform {
@@ -59,6 +60,15 @@ int clock_cap(int asked);
 // counted: the frames one display frame runs together count as far apart as real time asked
 // for them, and the frame-rate label reads the rules' steps a second.
 std::chrono::steady_clock::time_point clock_now();
+
+// A replay the player handed the running game to show at once (a file dropped onto the page):
+// where it lies, and the name it is told by. None where nothing was handed over, as always on
+// the desktop.
+struct HandedReplay {
+  std::string path;
+  std::string name;
+};
+std::optional<HandedReplay> take_handed_replay();
 
 // Asks the system to wake this thread as close to its deadlines as it can.
 void use_precise_timers();
