@@ -9,7 +9,7 @@ window and writes the picture it ends on, for the page's test to compare with.""
 import sys
 
 from pictures import FPS_LABEL
-from waiting import wait_until
+from waiting import TimedOut, wait_until
 from xgame import ZERRIT, XGame
 
 KEEP = {"ZERRIT_KEEP_LAST_FRAME": "1"}
@@ -28,8 +28,11 @@ def last_picture(x, like=None):
 
     wait_until(over, "the replay's end", bound=120)
     if like:
-        return x.wait_for(lambda screen: not differences(screen, like),
-                          "the last frame of " + like.save("expected-last-frame"))
+        try:
+            return x.wait_for(lambda screen: not differences(screen, like), "the last frame")
+        except TimedOut as error:
+            raise AssertionError("%s; the one expected saved at %s"
+                                 % (error, like.save("expected-last-frame"))) from None
     earlier = []
 
     def settled(screen):
