@@ -3,8 +3,8 @@
 // every step of the rules is known and nothing waits for time.
 import assert from 'node:assert/strict';
 import {execFileSync, spawn, spawnSync} from 'node:child_process';
-import {copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
-        writeFileSync} from 'node:fs';
+import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
+        statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {basename, join, extname} from 'node:path';
@@ -1164,7 +1164,7 @@ async function recordOnLinux(name, seed, bytes, signal) {
 }
 
 // Drops a file onto the page as the browser's own drag and drop does, and waits until the
-// page has handed it to the game.
+// page has handed it to the game, or else told something over the picture.
 async function dropFile(game, path) {
   const session = await game.context.newCDPSession(game.tab);
   const data = {items: [], files: [path], dragOperationsMask: 1};
@@ -1172,7 +1172,8 @@ async function dropFile(game, path) {
     await session.send('Input.dispatchDragEvent', {type, x: WIDTH / 2, y: HEIGHT / 2, data});
   }
   await session.detach();
-  await game.tab.waitForFunction((name) => Module.FS.analyzePath(`/dropped/${name}`).exists,
+  await game.tab.waitForFunction((name) => Module.FS.analyzePath(`/dropped/${name}`).exists ||
+                                           window.zerritTest.line() !== '',
                                  basename(path), {polling: 50});
 }
 
@@ -1196,8 +1197,9 @@ async function replayGivenByTheAddress(name, frames) {
 // The picture a replay ends on in the Linux build's window, read from an X window there.
 function linuxWindowsLastPicture(path) {
   const out = join(REPLAYS, `${basename(path)}.ppm`);
-  execFileSync('python3', [new URL('../e2e/last_picture.py', import.meta.url).pathname, path, out],
-               {cwd: new URL('../e2e/', import.meta.url).pathname, stdio: 'inherit', timeout: 150000});
+  const e2e = new URL('../e2e/', import.meta.url).pathname;
+  execFileSync('python3', [join(e2e, 'last_picture.py'), path, out],
+               {cwd: e2e, stdio: 'inherit', timeout: 150000});
   const ppm = readFileSync(out);
   const rgb = ppm.subarray(ppm.indexOf('\n') + 1), rgba = Buffer.alloc(WIDTH * HEIGHT * 4, 255);
   for (let i = 0; i < WIDTH * HEIGHT; ++i) rgb.copy(rgba, 4 * i, 3 * i, 3 * i + 3);
@@ -1235,18 +1237,21 @@ describe('replays beside the page and dropped onto it', () => {
     const bytes = readFileSync(ended.path);
     bytes[bytes.length - 3] ^= 1;  // in the last checksum
     writeFileSync(changed, bytes);
-    // Onto a game in play, onto the picture a replay ended on, onto one whose replay was
-    // found to differ: each ends as the replay given by the address does.
+    // Onto a game in play, served and on the single page from a disk (which can fetch no
+    // replay beside it), onto the picture a replay ended on, onto one whose replay was found
+    // to differ: each ends as the replay given by the address does.
     const cases = [
-      {what: 'onto a game in play', page: 'index.html', frames: 200},
-      {what: 'after a replay\'s end', page: 'index.html?replay=ended.zrp',
+      {what: 'onto a game in play', page: `${address}index.html`, frames: 200},
+      {what: 'onto the single page from a disk',
+       page: 'file://' + join(FOLDER, '..', 'zerrit.html'), frames: 200},
+      {what: 'after a replay\'s end', page: `${address}index.html?replay=ended.zrp`,
        frames: ended.frames + 240},
-      {what: 'after a replay that differs', page: 'index.html?replay=changed.zrp',
+      {what: 'after a replay that differs', page: `${address}index.html?replay=changed.zrp`,
        frames: ended.frames + 240,
        told: 'zerrit: changed.zrp: the game played differs from the recorded one by frame'},
     ];
     for (const {what, page, frames: before, told} of cases) {
-      const game = await openGame(4, `${address}${page}`);
+      const game = await openGame(4, page);
       await game.frames(before / 120 * 1000, 120);
       const toldFirst = await game.line();
       if (told) assert.ok(toldFirst.startsWith(told), `${what}: ${toldFirst}`);
@@ -1286,5 +1291,15 @@ describe('replays beside the page and dropped onto it', () => {
       assert.equal(await game.line(), line, what);
       await game.close([line]);  // where the page's lines go too
     }
+    // A folder is nothing the page can read: told by its name, in one line, as the browser
+    // words it.
+    const folder = join(REPLAYS, 'a folder');
+    mkdirSync(folder);
+    const game = await openGame(4);
+    await game.frames(1000, 120);
+    await dropFile(game, folder);
+    const told = await game.line();
+    assert.match(told, /^zerrit: a folder: [^\n]+$/);
+    await game.close();
   });
 });
