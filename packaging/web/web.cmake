@@ -10,7 +10,7 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt
 # Binaryen optimises the whole for size (-Oz after the build type's -O3): the page downloads it.
 set(ZERRIT_WEB_LINK_OPTIONS
   -Oz -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency','ccall']"
   "@${CMAKE_CURRENT_BINARY_DIR}/sdl_functions.txt"
   --js-library ${ZERRIT_WEB_DIR}/library.js -lGL)
 target_link_options(zerrit PRIVATE ${ZERRIT_WEB_LINK_OPTIONS})

@@ -48,6 +48,8 @@ Environment:
   ZERRIT_SEED              fixes the random seed (0 to 4294967295) to replay a run
   ZERRIT_STOP_EVERY        N: after showing each N-th step of play the game stops itself
                            (SIGSTOP) until it is continued, for tests to look at the window
+  ZERRIT_KEEP_LAST_FRAME   set: --replay keeps its last frame in the window until the
+                           window is closed, and says on standard output once it is there
   DISPLAY                  the X display to open the window on; tried first
   WAYLAND_DISPLAY          the Wayland display to open the window on without DISPLAY
                            (wayland-0 when unset), in XDG_RUNTIME_DIR

@@ -185,7 +185,34 @@ void Game::sleep_while_paused() {
   }
 }
 
+void Game::show_replay(const platform::HandedReplay& handed) {
+  auto replay = std::make_unique<ReplayPlayer>(handed.path.c_str(), handed.name);
+  if (recorder_) recorder_->finish(state);
+  recorder_.reset();
+  replay_ = std::move(replay);
+  state = GameState{replay_->seed()};
+  replay_paused_ = shown_paused = false;
+  changes.everything();
+  sound.silence();
+}
+
+void Game::keep_last_frame() {
+  out_ << "replay over: its last frame stays until the window closes\n";
+  standard_output_.write_pending();
+  for (;;) {
+    SDL_Event event;
+    if (wait_event_(&event, kPausedWakeMs)) {
+      if (event.type == SDL_QUIT) return;
+      presenter.handle(event);
+    }
+    if (presenter.needs_whole_present()) presenter.present({});
+  }
+}
+
 void Game::run_frame() {
+  if (std::optional<platform::HandedReplay> handed = platform::take_handed_replay()) {
+    show_replay(*handed);
+  }
   // A replay plays on through the recorded pause, as its frames were played.
   // Online, the other plays on, and the network is heard every frame.
   if (state.paused && shown_paused && clock.capped() && !replay_ && !together()) {
@@ -252,7 +279,10 @@ bool Game::take_commands() {
   // The keys steer nothing in a replay: P pauses its playback, and the close ends it.
   for (const PlayInput& input : commands_) {
     if (input.ask == PlayInput::Ask::pause_key) replay_paused_ = !replay_paused_;
-    if (input.ask == PlayInput::Ask::quit) state.running = false;
+    if (input.ask == PlayInput::Ask::quit) {
+      state.running = false;
+      closed_ = true;
+    }
   }
   commands_.count = 0;
   if (!state.running || replay_paused_) return false;
@@ -366,6 +396,7 @@ int run_game(const GameOptions& options, std::ostream& errors) {
       playing->finish();
       return false;
     });
+    if (options.keep_last_frame && game->replay_over()) game->keep_last_frame();
     // SDL tells a display that went away as a close request.
     if (const std::string lost = game->presenter.window_system().lost_connection(); !lost.empty()) {
       throw PlatformError(lost);
@@ -389,12 +420,14 @@ int run_game(const PlayRequest& request) {
     errors << "zerrit: " << error.what() << '\n';
     return 1;
   }
+  const char* keep_last_frame = SDL_getenv("ZERRIT_KEEP_LAST_FRAME");
   return run_game({.seed = seed ? *seed : std::random_device{}(),
                    .record = request.record,
                    .replay = request.replay,
                    .host = request.host,
                    .join = request.join,
-                   .stop_every = stop_every},
+                   .stop_every = stop_every,
+                   .keep_last_frame = keep_last_frame && *keep_last_frame != '\0'},
                   errors);
 }
 

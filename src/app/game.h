@@ -65,6 +65,8 @@ struct GameOptions {
   // Stops the process after showing each this many-th step of play, for a test to look at the
   // window; 0 never stops.
   unsigned stop_every = 0;
+  // A replay's last frame stays on screen until the window closes, for tests that read it.
+  bool keep_last_frame = false;
   // How the sound opens and closes its device.
   std::shared_ptr<AudioDevice> audio = sdl_audio_device();
 };
@@ -83,6 +85,10 @@ class Game {
   // After the last frame: the recording's end is written; a replay that ended early says so.
   void finish();
   bool running() const { return state.running; }
+  // The replay played to its end, the window not closed.
+  bool replay_over() const { return replay_ && !closed_; }
+  // Its last frame then stays on screen, and nothing but the close is heard, until it comes.
+  void keep_last_frame();
   // The 1280 × 720 picture every frame is drawn on.
   SDL_Surface* screen() const { return presenter.picture(); }
 
@@ -105,6 +111,9 @@ class Game {
   // Paused, nothing on screen can change: no frames, only the events, and the picture shown
   // again where the window lost it.
   void sleep_while_paused();
+  // Shows the replay from this frame on as if it had been given at the start; throws
+  // PlatformError for a file that is no replay.
+  void show_replay(const platform::HandedReplay& handed);
   // Stage 10 for one event: the window's own keys and events, then what it asks of the play,
   // noted in the frame's commands for the step.
   void handle(const SDL_Event& event);
@@ -118,6 +127,7 @@ class Game {
   // pauses and the close ends; false where no step is due.
   bool take_commands();
   bool replay_paused_ = false;
+  bool closed_ = false;  // by the player, while a replay played
   std::unique_ptr<ReplayRecorder> recorder_;
   const char* record_path_;
 

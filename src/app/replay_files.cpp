@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <utility>
 
 #include "platform.h"
 #include "sdl_handles.h"
@@ -60,7 +61,7 @@ int verify_replay(const char* path, std::ostream& out, std::ostream& errors) {
   }
 }
 
-ReplayPlayer::ReplayPlayer(const char* path) : path_(path) {
+ReplayPlayer::ReplayPlayer(const char* path, std::string shown_as) : path_(std::move(shown_as)) {
   std::string why;
   file_.reset(platform::open_regular_file(path, why));
   if (!file_) throw PlatformError(path_ + ": " + why);

@@ -28,8 +28,10 @@ int verify_replay(const char* path, std::ostream& out, std::ostream& errors);
 // checksum, before its first frame is played, so that a cut replay plays only whole seconds.
 class ReplayPlayer {
  public:
-  // Opens the replay and reads its header; throws PlatformError naming what is wrong.
-  explicit ReplayPlayer(const char* path);
+  // Opens the replay and reads its header; throws PlatformError naming what is wrong, the
+  // file told as `shown_as`.
+  ReplayPlayer(const char* path, std::string shown_as);
+  explicit ReplayPlayer(const char* path) : ReplayPlayer(path, path) {}
 
   std::uint32_t seed() const { return reader_->header().seed; }
   // The next frame's commands; false once the replay holds no more.

@@ -17,4 +17,9 @@ std::chrono::steady_clock::time_point clock_now() {
   return std::chrono::steady_clock::now();
 }
 
+// The desktop's window takes no replay while it plays: one is given on the command line.
+std::optional<HandedReplay> take_handed_replay() {
+  return std::nullopt;
+}
+
 }  // namespace zerrit::platform

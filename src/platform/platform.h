@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zerrit::platform {
@@ -63,6 +64,14 @@ std::chrono::steady_clock::time_point clock_now();
 // Stops the whole process until it is told to go on (SIGSTOP, then SIGCONT), so that a test can
 // look at the window meanwhile; nothing where the system has no such stop.
 void stop_to_be_looked_at();
+// A replay the player handed the running game to show at once (a file dropped onto the page):
+// where it lies, and the name it is told by. None where nothing was handed over, as always on
+// the desktop.
+struct HandedReplay {
+  std::string path;
+  std::string name;
+};
+std::optional<HandedReplay> take_handed_replay();
 
 // Asks the system to wake this thread as close to its deadlines as it can.
 void use_precise_timers();

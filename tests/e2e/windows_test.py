@@ -9,6 +9,7 @@ import tempfile
 import unittest
 import zipfile
 
+from last_picture import KEEP, last_picture
 from replay_test import good_replay, verify
 from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, check_fresh_game, letterboxed
 from sessions import (check_another_window_taking_the_keyboard_pauses,
@@ -16,7 +17,7 @@ from sessions import (check_another_window_taking_the_keyboard_pauses,
                       pipe_whose_reader_has_gone)
 from sound_server import SoundServer, going_back, moment
 from wine import Prefix
-from xgame import BLUE, RED, XGame
+from xgame import BLUE, RED, ZERRIT, XGame
 
 ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -167,6 +168,23 @@ class UnderWine(unittest.TestCase):
         self.assertEqual(checked.returncode, 0, checked.stderr)
         self.assertEqual(len(checked.stdout.splitlines()), 1, "a whole game: " + checked.stdout)
         self.assertRegex(checked.stdout, r": \d+ frames, 1 game, best score \d+, checksum ")
+
+    def test_a_replay_recorded_on_linux_ends_on_the_picture_the_linux_window_ends_on(self):
+        folder = tempfile.mkdtemp(prefix="zerrit-replays-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        good_replay(folder)
+        path = os.path.join(folder, "good.zrp")
+        linux = XGame(command=(ZERRIT, "--replay", path), env=KEEP)
+        self.addCleanup(linux.stop)
+        on_linux = last_picture(linux)
+        linux.close_request()
+        self.assertEqual(linux.game.wait(timeout=20), 0, linux.stderr())
+        # Every recorded checksum met on the way, the last one the game's end: no line, status 0.
+        x = WineGame(self, arguments=("--replay", windows_path(path)), env=KEEP).x
+        last_picture(x, like=on_linux)
+        x.close_request()
+        self.assertEqual(x.game.wait(timeout=30), 0, x.stderr())
+        self.assertEqual(x.stderr(), "")
 
     def test_the_red_return_is_heard_on_the_right(self):
         server = SoundServer(self)

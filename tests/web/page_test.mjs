@@ -2,8 +2,9 @@
 // by a server of the test's own, its display frames and clock in the test's hands, so that
 // every step of the rules is known and nothing waits for time.
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
-import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
+import {execFileSync, spawn, spawnSync} from 'node:child_process';
+import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
+        statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {basename, join, extname} from 'node:path';
@@ -1137,6 +1138,168 @@ describe('the page\'s sound switches and its controllers', () => {
                    `the lost banner ${anew ? 'stayed' : 'went'} after ${what}`);
       if (anew) assert.equal(after.top(BLUE, [0, 10]), 200, `the blue paddle after ${what}`);
     }
+    await game.close();
+  });
+});
+
+// A game the Linux build records without a window, ended by `signal` once its file holds more
+// than `bytes` (a second's entry is about ten): SIGTERM as a close ends it whole, SIGKILL cuts
+// it as a crash does. Its path, and the frames --verify counts in it.
+async function recordOnLinux(name, seed, bytes, signal) {
+  copyFileSync(process.env.ZERRIT_FONT, join(REPLAYS, 'SigmaFive.otf'));
+  const path = join(REPLAYS, name);
+  const game = spawn(process.env.ZERRIT_BINARY, ['--record', path],
+                     {cwd: REPLAYS, stdio: 'ignore',
+                      env: {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy',
+                            ZERRIT_SEED: String(seed)}});
+  const ended = new Promise((resolve) => game.on('exit', resolve));
+  for (let tries = 0; !(existsSync(path) && statSync(path).size > bytes); ++tries) {
+    assert.ok(tries < 600 && game.exitCode === null, `${name} not recorded`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  game.kill(signal);
+  await ended;
+  const verified = execFileSync(process.env.ZERRIT_BINARY, ['--verify', path]).toString();
+  return {path, frames: Number(/: (\d+) frames/.exec(verified)[1]), verified};
+}
+
+// Drops a file onto the page as the browser's own drag and drop does, and waits until the
+// page has handed it to the game, or else told something over the picture.
+async function dropFile(game, path) {
+  const session = await game.context.newCDPSession(game.tab);
+  const data = {items: [], files: [path], dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', {type, x: WIDTH / 2, y: HEIGHT / 2, data});
+  }
+  await session.detach();
+  await game.tab.waitForFunction((name) => Module.FS.analyzePath(`/dropped/${name}`).exists ||
+                                           window.zerritTest.line() !== '',
+                                 basename(path), {polling: 50});
+}
+
+// Display frames at 120 Hz for the replay's frames and two seconds more; the game's loop has
+// ended there, no display frame asked for.
+async function playReplayOut(game, frames) {
+  await game.frames((await game.now()) + (frames / 120 + 2) * 1000, 120);
+  assert.equal(await game.tab.evaluate(() => window.zerritTest.asked()), false,
+               'the page still runs frames after the replay\'s end');
+}
+
+// What the page shows and has printed once a replay given by its address has played out.
+async function replayGivenByTheAddress(name, frames) {
+  const game = await openGame(4, `${address}index.html?replay=${name}`);
+  await playReplayOut(game, frames);
+  const end = {picture: await game.picture(), line: await game.line(), printed: game.printed};
+  await game.close();
+  return end;
+}
+
+// The picture a replay ends on in the Linux build's window, read from an X window there.
+function linuxWindowsLastPicture(path) {
+  const out = join(REPLAYS, `${basename(path)}.ppm`);
+  const e2e = new URL('../e2e/', import.meta.url).pathname;
+  execFileSync('python3', [join(e2e, 'last_picture.py'), path, out],
+               {cwd: e2e, stdio: 'inherit', timeout: 150000});
+  const ppm = readFileSync(out);
+  const rgb = ppm.subarray(ppm.indexOf('\n') + 1), rgba = Buffer.alloc(WIDTH * HEIGHT * 4, 255);
+  for (let i = 0; i < WIDTH * HEIGHT; ++i) rgb.copy(rgba, 4 * i, 3 * i, 3 * i + 3);
+  return new Picture(rgba);
+}
+
+// The frame-rate label (FPS: at the top left) tells how fast each system ran the frames, not
+// the game: everything else of the picture is compared.
+const BUT_THE_FRAME_RATE = [[100, 0, WIDTH - 100, 24], [0, 24, WIDTH, HEIGHT - 24]];
+
+describe('replays beside the page and dropped onto it', () => {
+  test('a replay the Linux build recorded ends on the page on the picture its window ends on', async () => {
+    // Past the loss, which the lost banner shows, and cut: the page plays its whole seconds.
+    const {path, frames} = await recordOnLinux('lost.zrp', 3, 60, 'SIGKILL');
+    const onLinux = linuxWindowsLastPicture(path);
+    const onThePage = await replayGivenByTheAddress('lost.zrp', frames);
+    assert.equal(onThePage.line, '', 'nothing wrong told over the picture');
+    assert.ok(onThePage.printed.includes(
+        `lost.zrp ends early: its game is kept up to frame ${frames}, its last whole second`),
+              `the page's lines: ${JSON.stringify(onThePage.printed)}`);
+    assert.ok(onThePage.picture.count(RED, [200, 300, 880, 120]) > 0, 'the lost banner');
+    for (const area of BUT_THE_FRAME_RATE) {
+      assert.ok(onThePage.picture.same(onLinux, area), `the page's picture differs in ${area}`);
+    }
+  });
+
+  test('a replay dropped onto the page plays as one its address gives, to the same picture and line', async () => {
+    const {frames} = await recordOnLinux('dropped.zrp', 5, 60, 'SIGKILL');
+    const given = await replayGivenByTheAddress('dropped.zrp', frames);
+    const ending = `dropped.zrp ends early: its game is kept up to frame ${frames}, its last ` +
+                   'whole second';
+    assert.deepEqual(given.printed.filter((line) => line.includes('dropped.zrp')), [ending]);
+    const ended = await recordOnLinux('ended.zrp', 6, 40, 'SIGTERM');
+    const changed = join(REPLAYS, 'changed.zrp');
+    const bytes = readFileSync(ended.path);
+    bytes[bytes.length - 3] ^= 1;  // in the last checksum
+    writeFileSync(changed, bytes);
+    // Onto a game in play, served and on the single page from a disk (which can fetch no
+    // replay beside it), onto the picture a replay ended on, onto one whose replay was found
+    // to differ: each ends as the replay given by the address does.
+    const cases = [
+      {what: 'onto a game in play', page: `${address}index.html`, frames: 200},
+      {what: 'onto the single page from a disk',
+       page: 'file://' + join(FOLDER, '..', 'zerrit.html'), frames: 200},
+      {what: 'after a replay\'s end', page: `${address}index.html?replay=ended.zrp`,
+       frames: ended.frames + 240},
+      {what: 'after a replay that differs', page: `${address}index.html?replay=changed.zrp`,
+       frames: ended.frames + 240,
+       told: 'zerrit: changed.zrp: the game played differs from the recorded one by frame'},
+    ];
+    for (const {what, page, frames: before, told} of cases) {
+      const game = await openGame(4, page);
+      await game.frames(before / 120 * 1000, 120);
+      const toldFirst = await game.line();
+      if (told) assert.ok(toldFirst.startsWith(told), `${what}: ${toldFirst}`);
+      await dropFile(game, join(REPLAYS, 'dropped.zrp'));
+      await playReplayOut(game, frames);
+      assert.equal(await game.line(), '', `${what}: a line over the picture`);
+      assert.deepEqual(game.printed.filter((line) => line.includes('dropped.zrp')), [ending],
+                       what);
+      assert.ok((await game.picture()).same(given.picture, [0, 0, WIDTH, HEIGHT]),
+                `${what}: the picture differs from the one the address's replay ends on`);
+      await game.close(told ? [toldFirst] : []);
+    }
+  });
+
+  test('a file dropped that is no replay is told in one line, as the desktop tells it', async () => {
+    const recorded = await recordOnLinux('good.zrp', 7, 40, 'SIGTERM');
+    const good = readFileSync(recorded.path);
+    const cases = [
+      {what: 'not a replay', name: 'notes.txt', bytes: Buffer.from('level 2\n')},
+      {what: 'a byte changed in a checksum', name: 'spoilt.zrp',
+       bytes: Buffer.concat([good.subarray(0, -3), Buffer.from([good.at(-3) ^ 1]),
+                             good.subarray(-2)])},
+    ];
+    for (const {what, name, bytes} of cases) {
+      writeFileSync(join(REPLAYS, name), bytes);
+      const desktop = spawnSync(process.env.ZERRIT_BINARY, ['--replay', name],
+                                {cwd: REPLAYS, encoding: 'utf8', timeout: 60000,
+                                 env: {...process.env, SDL_VIDEODRIVER: 'dummy',
+                                       SDL_AUDIODRIVER: 'dummy'}});
+      assert.equal(desktop.status, 1, `${what}: ${desktop.stderr}`);
+      const [line, ...more] = desktop.stderr.split('\n').filter(Boolean);
+      assert.deepEqual(more, [], `${what}: the desktop's lines`);
+      const game = await openGame(4);
+      await game.frames(1000, 120);
+      await dropFile(game, join(REPLAYS, name));
+      await playReplayOut(game, recorded.frames);  // the page plays nothing more after it
+      assert.equal(await game.line(), line, what);
+      await game.close([line]);  // where the page's lines go too
+    }
+    // A folder is nothing the page can read: told by its name, in one line, as the browser
+    // words it.
+    const folder = join(REPLAYS, 'a folder');
+    mkdirSync(folder);
+    const game = await openGame(4);
+    await game.frames(1000, 120);
+    await dropFile(game, folder);
+    const told = await game.line();
+    assert.match(told, /^zerrit: a folder: [^\n]+$/);
     await game.close();
   });
 });

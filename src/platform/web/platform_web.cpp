@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "messages.h"
 #include "platform.h"
@@ -37,12 +39,19 @@ struct FrameLoop {
   // owed), and when on it the running frame was owed.
   double counted_ms = 0;
   double due_ms = 0;
+  bool ended = false;  // the game ended, or what went wrong was told
 };
 
 // Lives as long as the page: the loop never returns to free it, and the clock reads it.
 FrameLoop& page_loop() {
   static FrameLoop loop;
   return loop;
+}
+
+// The replay dropped onto the page last, until the game takes it.
+std::optional<HandedReplay>& dropped_replay() {
+  static std::optional<HandedReplay> dropped;
+  return dropped;
 }
 
 // Runs the frames real time owes; false once the loop is to end.
@@ -74,13 +83,34 @@ bool run_owed_frames(FrameLoop& loop) {
 }
 
 void one_display_frame(void* arg) {
-  const bool going_on = run_owed_frames(*static_cast<FrameLoop*>(arg));
+  FrameLoop& loop = *static_cast<FrameLoop*>(arg);
+  const bool going_on = run_owed_frames(loop);
   // The browser shows what the display frame ends with: it reaches the canvas once.
   zerrit_end_display_frame();
-  if (!going_on) emscripten_cancel_main_loop();
+  if (!going_on) {
+    loop.ended = true;
+    emscripten_cancel_main_loop();
+  }
 }
 
 }  // namespace
+
+// Called by the page (packaging/web/index.html) with a file dropped onto it, once it lies at
+// `path`: the game shows it from its next frame, as a replay given by the page's address.
+// False where there is no game to show it (one that could not start).
+extern "C" EMSCRIPTEN_KEEPALIVE bool zerrit_replay_dropped(const char* path, const char* name) {
+  FrameLoop& loop = page_loop();
+  if (!loop.frame) return false;
+  dropped_replay() = HandedReplay{path, name};
+  // A game that has ended plays on with it, its time from here.
+  if (loop.ended) {
+    loop.ended = false;
+    loop.last_ms = -1;
+    loop.owed_ms = 0;
+    emscripten_set_main_loop_arg(one_display_frame, &loop, 0, 0);
+  }
+  return true;
+}
 
 void prepare_process() {}
 
@@ -149,6 +179,9 @@ std::chrono::steady_clock::time_point clock_now() {
 }
 
 void stop_to_be_looked_at() {}
+std::optional<HandedReplay> take_handed_replay() {
+  return std::exchange(dropped_replay(), std::nullopt);
+}
 
 void use_precise_timers() {}
 
