@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync, spawn, spawnSync} from 'node:child_process';
 import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
-        statSync, writeFileSync} from 'node:fs';
+        statSync, truncateSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {basename, join, extname} from 'node:path';
@@ -1291,6 +1291,16 @@ describe('replays beside the page and dropped onto it', () => {
       assert.equal(await game.line(), line, what);
       await game.close([line]);  // where the page's lines go too
     }
+    // A file of gigabytes is refused by its size, before the page reads any of it.
+    const huge = join(REPLAYS, 'huge.zrp');
+    writeFileSync(huge, '');
+    truncateSync(huge, 4 * 1024 ** 3);  // of zeros, taking no disk
+    const hugeGame = await openGame(4);
+    await hugeGame.frames(1000, 120);
+    await dropFile(hugeGame, huge);
+    assert.equal(await hugeGame.line(),
+                 'zerrit: huge.zrp: 4294967296 bytes, more than any replay holds');
+    await hugeGame.close();
     // A folder is nothing the page can read: told by its name, in one line, as the browser
     // words it.
     const folder = join(REPLAYS, 'a folder');
