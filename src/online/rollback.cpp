@@ -60,12 +60,6 @@ void join(FrameEvents& into, const FrameEvents& more) {
 
 }  // namespace
 
-bool steers_the_shared_game(const PlayInput& input) {
-  using enum PlayInput::Ask;
-  return input.ask == press || input.ask == release || input.ask == new_game ||
-         input.ask == pause_key;
-}
-
 Rollback::Rollback(const GameState& start, Side own) : own_(own), shown_(start) {
   states_[0] = start;
 }

@@ -20,10 +20,6 @@ namespace zerrit {
 // Further, the game waits for the other rather than guess on.
 inline constexpr long long kPredictionWindow = 16;
 
-// Of what a machine hears from its player, what steers the shared game: the paddles, Space and
-// P. The window's own events (the keyboard lost, the window hidden, its close) stay on it.
-bool steers_the_shared_game(const PlayInput& input);
-
 class Rollback {
  public:
   // Frames of commands held, each side's: what is still to be sent, heard or stepped.

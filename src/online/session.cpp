@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "protocol.h"
+
 namespace zerrit {
 namespace {
 
@@ -92,8 +94,9 @@ FrameEvents Session::run_frame(const FrameCommands& heard, double now_ms, double
   lengthen_ms_ = 0;
   if (end_) return {};
   for (PlayInput input : heard) {
-    if (!steers_the_shared_game(input) || own_last_) continue;
     input.side = own_;  // either pair of keys steers this machine's paddle
+    // The window's own events (the keyboard lost, the window hidden, its close) stay here.
+    if (!travels(input) || own_last_) continue;
     pending_.add(input);
   }
   if (their_last_) {

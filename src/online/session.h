@@ -82,6 +82,8 @@ class Session {
   const Rollback& rollback() const { return rollback_; }
 
  private:
+  // Every second of confirmed frames, each side's checksum after it, the last few of them.
+  static constexpr long long kChecksumEvery = 120;
   static constexpr std::size_t kChecksumsKept = 16;
   struct Checksums {
     std::array<long long, kChecksumsKept> frames;
@@ -97,8 +99,12 @@ class Session {
       return sums[at];
     }
   };
-  static constexpr long long kChecksumEvery = 120;
+
   void compare(long long frame);
+  void end(Ending why, long long last_frame);
+  void check_standing(double now_ms);
+  // The last frame both sides' commands are known for.
+  long long confirmable() const;
 
   Side own_;
   Rollback rollback_;
@@ -107,6 +113,7 @@ class Session {
   int input_delay_ = kLeastInputDelay;
   long long delay_chosen_at_ = 0;  // the frame it was last chosen at
   double lengthen_ms_ = 0;
+  double round_trip_ms_ = 0;
   double last_heard_ms_ = -1;  // -1 before the first frame
   bool unreachable_ = false;
   std::optional<long long> their_last_;  // the other's last commands, as their leaving says
@@ -114,11 +121,6 @@ class Session {
   double left_at_ms_ = -1;
   long long confirmed_through_ = -1;  // the last frame taken from next_confirmed
   std::optional<End> end_;
-  void end(Ending why, long long last_frame);
-  void check_standing(double now_ms);
-  // The last frame both sides' commands are known for.
-  long long confirmable() const;
-  double round_trip_ms_ = 0;
   Checksums own_sums_, their_sums_;
   std::optional<std::pair<long long, std::uint64_t>> to_send_;
   std::optional<long long> differs_from_;
