@@ -10,7 +10,7 @@ import unittest
 import zipfile
 
 from last_picture import KEEP, last_picture
-from replay_test import good_replay, verify
+from replay_test import level_2_folder, verify
 from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, check_fresh_game, letterboxed
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
@@ -170,10 +170,8 @@ class UnderWine(unittest.TestCase):
         self.assertRegex(checked.stdout, r": \d+ frames, 1 game, best score \d+, checksum ")
 
     def test_a_replay_recorded_on_linux_ends_on_the_picture_the_linux_window_ends_on(self):
-        folder = tempfile.mkdtemp(prefix="zerrit-replays-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        good_replay(folder)
-        path = os.path.join(folder, "good.zrp")
+        # The game played by keys to level 2 and past, in a Linux window.
+        path = os.path.join(level_2_folder(), "level-2.zrp")
         linux = XGame(command=(ZERRIT, "--replay", path), env=KEEP)
         self.addCleanup(linux.stop)
         on_linux = last_picture(linux)
@@ -234,10 +232,7 @@ class WithoutAWindow(unittest.TestCase):
                               timeout=120)
 
     def test_a_replay_recorded_on_linux_verifies_alike_under_wine(self):
-        folder = tempfile.mkdtemp(prefix="zerrit-replays-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        good_replay(folder)
-        path = os.path.join(folder, "good.zrp")
+        path = os.path.join(level_2_folder(), "level-2.zrp")
         on_linux = verify(path)
         self.assertEqual(on_linux.returncode, 0, on_linux.stderr)
         under_wine = self.verify_under_wine(path)

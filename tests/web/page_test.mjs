@@ -1226,6 +1226,22 @@ describe('replays beside the page and dropped onto it', () => {
     }
   });
 
+  test('the game played by keys to level 2 on Linux ends on the page on its Linux window\'s picture', async () => {
+    const folder = process.env.ZERRIT_LEVEL_2_GAME;
+    const recorded = JSON.parse(readFileSync(join(folder, 'level-2.json')));
+    const path = join(REPLAYS, 'level-2.zrp');
+    copyFileSync(join(folder, 'level-2.zrp'), path);
+    const frames = Number(/^(\d+) frames/.exec(recorded.verified)[1]);
+    const onLinux = linuxWindowsLastPicture(path);
+    const onThePage = await replayGivenByTheAddress('level-2.zrp', frames);
+    assert.equal(onThePage.line, '', 'nothing wrong told over the picture');
+    assert.deepEqual(onThePage.printed.filter((line) => line === 'level 2'),
+                     recorded.said.split('\n').filter(Boolean), 'the same level-ups');
+    for (const area of BUT_THE_FRAME_RATE) {
+      assert.ok(onThePage.picture.same(onLinux, area), `the page's picture differs in ${area}`);
+    }
+  });
+
   test('a replay dropped onto the page plays as one its address gives, to the same picture and line', async () => {
     const {frames} = await recordOnLinux('dropped.zrp', 5, 60, 'SIGKILL');
     const given = await replayGivenByTheAddress('dropped.zrp', frames);
