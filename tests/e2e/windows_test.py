@@ -4,26 +4,31 @@ under Xvfb with openbox, with real key events and a real sound server."""
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
 import zipfile
 
 from replay_test import good_replay, verify
-from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, check_fresh_game, letterboxed
+from pictures import (BLUE_COLUMNS, FIELD, RED_COLUMNS, ball, check_fresh_game, field_differs,
+                      letterboxed, paused)
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
                       pipe_whose_reader_has_gone)
 from sound_server import SoundServer, going_back, moment
+from waiting import wait_until
 from wine import Prefix
-from xgame import BLUE, RED, XGame
+from xgame import BLUE, RED, ZERRIT, XGame
 
 ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 # Windows' own libraries, which every Windows has.
 SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
                "ntdll.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll",
-               "user32.dll", "version.dll", "winmm.dll"}
+               "user32.dll", "version.dll", "winmm.dll",
+               # Online play's sockets, and this machine's addresses for the one who joins.
+               "ws2_32.dll", "iphlpapi.dll"}
 
 
 def unzipped(test):
@@ -45,6 +50,16 @@ def windows_path(path):
 def top_of(screen, colour, columns):
     found = screen.bounds(colour, columns)
     return found[1] if found else None
+
+
+def verify_under_wine(test, path):
+    """zerrit.exe --verify of a replay on Linux's disk, in a prefix of its own."""
+    prefix = Prefix()
+    test.addCleanup(prefix.stop)
+    program = os.path.join(unzipped(test), "zerrit.exe")
+    return subprocess.run(["wine", program, "--verify", windows_path(path)],
+                          env=dict(os.environ, **prefix.env), capture_output=True, text=True,
+                          timeout=120)
 
 
 class WineGame:
@@ -207,14 +222,6 @@ class WithoutAWindow(unittest.TestCase):
             self.assertEqual(answer.returncode, 0, answer.stderr)
             self.assertTrue(answer.stdout.startswith(expected), answer.stdout)
 
-    def verify_under_wine(self, path):
-        prefix = Prefix()
-        self.addCleanup(prefix.stop)
-        program = os.path.join(unzipped(self), "zerrit.exe")
-        return subprocess.run(["wine", program, "--verify", windows_path(path)],
-                              env=dict(os.environ, **prefix.env), capture_output=True, text=True,
-                              timeout=120)
-
     def test_a_replay_recorded_on_linux_verifies_alike_under_wine(self):
         folder = tempfile.mkdtemp(prefix="zerrit-replays-")
         self.addCleanup(shutil.rmtree, folder, True)
@@ -222,7 +229,7 @@ class WithoutAWindow(unittest.TestCase):
         path = os.path.join(folder, "good.zrp")
         on_linux = verify(path)
         self.assertEqual(on_linux.returncode, 0, on_linux.stderr)
-        under_wine = self.verify_under_wine(path)
+        under_wine = verify_under_wine(self, path)
         self.assertEqual(under_wine.returncode, 0, under_wine.stderr)
         self.assertEqual(under_wine.stdout.replace("\r\n", "\n").split(": ", 1)[1],
                          on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
@@ -245,6 +252,111 @@ class WithoutAWindow(unittest.TestCase):
         x.run("xdotool", "windowfocus", "--sync", box, timeout=10)
         x.key("key", "Return")
         self.assertEqual(x.game.wait(timeout=30), 1)
+
+
+def free_udp_port():
+    """A UDP port that nothing on this machine holds now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("", 0))
+        return probe.getsockname()[1]
+
+
+def whole_ball_at(screen):
+    """Where the ball stands, where the capture shows it whole and alone in the field."""
+    found = ball(screen)
+    return found[:2] if found and found[2:] == (40, 40) else None
+
+
+@unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
+class OnlineWithLinux(unittest.TestCase):
+    """The Linux build and the Windows build under Wine playing one game together on loopback,
+    each in a window of its own on a display of its own, each steered by real keys."""
+
+    def start(self, build, arguments, seed):
+        if build == "Windows":
+            return WineGame(self, seed=seed, arguments=arguments).x
+        x = XGame(command=(ZERRIT,) + arguments, seed=seed)
+        self.addCleanup(x.stop)
+        return x
+
+    def host(self, build, replay):
+        """The host, on a port free when it was looked for: a window shown means the game holds
+        it (it opens its socket first). Taken meanwhile, by a test beside this one, another."""
+        for attempt in range(5):
+            port = free_udp_port()
+            try:
+                return self.start(build, ("--host", str(port), "--record", replay), seed=4), port
+            except RuntimeError as error:
+                if "cannot be had" not in str(error):
+                    raise
+        raise AssertionError("no free port held by the host in five tries")
+
+    def check_one_game_on_both(self, host_build, join_build):
+        folder = tempfile.mkdtemp(prefix="zerrit-online-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        replays = {build: os.path.join(folder, build + ".zrp") for build in ("Linux", "Windows")}
+        shown = {build: windows_path(path) if build == "Windows" else path
+                 for build, path in replays.items()}
+        host, port = self.host(host_build, shown[host_build])
+        # Its own seed unlike the host's: the game together starts from the host's.
+        joiner = self.start(join_build, ("--join", "127.0.0.1:%d" % port, "--record",
+                                         shown[join_build]), seed=9)
+        windows = [(host, "the host's window (%s)" % host_build),
+                   (joiner, "the joining window (%s)" % join_build)]
+
+        # Play starts on both: the ball, alone in the field, leaves where it stood.
+        for x, name in windows:
+            first = x.wait_for(whole_ball_at, "a whole ball on " + name, bound=30)
+            x.wait_for(lambda s: whole_ball_at(s) not in (None, whole_ball_at(first)),
+                       "the ball moving on " + name, bound=30)
+        # P on one side pauses both at the same frame: both windows show the same field.
+        joiner.key("key", "p")
+        for x, name in windows:
+            x.wait_for(paused, "the pause on " + name)
+
+        def same_field():
+            pictures = [x.capture() for x, _ in windows]
+            return not field_differs(*pictures, FIELD) and pictures
+
+        try:
+            wait_until(same_field, "both windows showing the same paused field", bound=10)
+        finally:
+            for x, name in windows:
+                x.capture().save("online-paused-" + name.split()[1])
+        # Each player's keys steer their own paddle, with either pair of keys: Up on the host's
+        # side is blue's, S on the joining side red's. Pressed during the pause, they move the
+        # paddles from the resume on, which P on the other side brings to both.
+        host.key("keydown", "Up")
+        joiner.key("keydown", "s")
+        host.key("key", "p")
+        for x, name in windows:
+            x.wait_for(lambda s: (top_of(s, BLUE, BLUE_COLUMNS) or 720) < 170 and
+                       (top_of(s, RED, RED_COLUMNS) or 0) > 230,
+                       "blue moving up and red moving down on " + name)
+        host.key("keyup", "Up")
+        joiner.key("keyup", "s")
+
+        # The Windows side's window closed: it leaves, and the Linux side plays on alone.
+        wine, linux = (host, joiner) if host_build == "Windows" else (joiner, host)
+        for x in (wine, linux):
+            x.close_request()
+            self.assertEqual(x.game.wait(timeout=30), 0, x.stderr())
+            self.assertEqual(x.stderr(), "")
+        with open(replays["Linux"], "rb") as on_linux, open(replays["Windows"], "rb") as on_windows:
+            self.assertEqual(on_linux.read(), on_windows.read(), "the same replay on both sides")
+        on_linux = verify(replays["Linux"])
+        self.assertEqual(on_linux.returncode, 0, on_linux.stderr)
+        self.assertRegex(on_linux.stdout, r": \d+ frames, 1 game, best score \d+, checksum ")
+        under_wine = verify_under_wine(self, replays["Windows"])
+        self.assertEqual(under_wine.returncode, 0, under_wine.stderr)
+        self.assertEqual(under_wine.stdout.replace("\r\n", "\n").split(": ", 1)[1],
+                         on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
+
+    def test_a_linux_host_and_the_windows_build_joining_play_one_game(self):
+        self.check_one_game_on_both("Linux", "Windows")
+
+    def test_a_windows_host_and_the_linux_build_joining_play_one_game(self):
+        self.check_one_game_on_both("Windows", "Linux")
 
 
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
@@ -284,7 +396,8 @@ class TheZip(unittest.TestCase):
                              name + " has Windows line ends, which old Notepad needs")
         with open(os.path.join(folder, "README.txt")) as readme:
             text = readme.read()
-        for control in ("W / S", "Up / Down", "Space", "F11", "zerrit.exe"):
+        for control in ("W / S", "Up / Down", "Space", "F11", "zerrit.exe", "zerrit.exe --host",
+                        "zerrit.exe --join", "Firewall"):
             self.assertIn(control, text)
 
     def test_the_game_is_a_windowed_program_needing_only_windows_own_libraries(self):
