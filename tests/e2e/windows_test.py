@@ -19,7 +19,7 @@ from sessions import (check_another_window_taking_the_keyboard_pauses,
 from sound_server import SoundServer, going_back, moment
 from waiting import wait_until
 from wine import Prefix
-from xgame import BLUE, RED, ZERRIT, XGame
+from xgame import BLACK, BLUE, RED, WHITE, ZERRIT, XGame, text_picture
 
 ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -267,6 +267,22 @@ def whole_ball_at(screen):
     return found[:2] if found and found[2:] == (40, 40) else None
 
 
+def line_across_the_field(text):
+    """A condition on captures: the field shows text as a line of its own centred across it,
+    at any height (a notice stands higher where a banner shows)."""
+    w, h, rows = text_picture(text)
+    left = FIELD[0] + (FIELD[2] - w) // 2
+    lit = [(x, y) for y in range(h) for x in range(w) if rows[y][x] == "1"]
+
+    def shows(screen, top):
+        return all(screen.at(left + x, top + y) == (WHITE if rows[y][x] == "1" else BLACK)
+                   for y in range(h) for x in range(w))
+
+    return lambda screen: any(
+        screen.at(left + lit[0][0], top + lit[0][1]) == WHITE and shows(screen, top)
+        for top in range(FIELD[1], FIELD[1] + FIELD[3] - h + 1))
+
+
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
 class OnlineWithLinux(unittest.TestCase):
     """The Linux build and the Windows build under Wine playing one game together on loopback,
@@ -336,11 +352,17 @@ class OnlineWithLinux(unittest.TestCase):
         host.key("keyup", "Up")
         joiner.key("keyup", "s")
 
-        # The Windows side's window closed: it leaves, and the Linux side plays on alone.
+        # The Windows side's window closed: it leaves, and tells the Linux side so, which
+        # says it at once (not after the 10 s of silence that would tell it otherwise) and
+        # plays on alone.
         wine, linux = (host, joiner) if host_build == "Windows" else (joiner, host)
+        wine.close_request()
+        self.assertEqual(wine.game.wait(timeout=30), 0, wine.stderr())
+        linux.wait_for(line_across_the_field("The other player has left"),
+                       "the Linux side telling that the other has left", bound=8)
+        linux.close_request()
+        self.assertEqual(linux.game.wait(timeout=30), 0, linux.stderr())
         for x in (wine, linux):
-            x.close_request()
-            self.assertEqual(x.game.wait(timeout=30), 0, x.stderr())
             self.assertEqual(x.stderr(), "")
         with open(replays["Linux"], "rb") as on_linux, open(replays["Windows"], "rb") as on_windows:
             self.assertEqual(on_linux.read(), on_windows.read(), "the same replay on both sides")
