@@ -267,6 +267,14 @@ def whole_ball_at(screen):
     return found[:2] if found and found[2:] == (40, 40) else None
 
 
+def playing_together(x, name):
+    """Waits for play to start in a window: the ball, alone in the field (no notice over it),
+    leaves where it stood."""
+    first = x.wait_for(whole_ball_at, "a whole ball on " + name, bound=30)
+    x.wait_for(lambda s: whole_ball_at(s) not in (None, whole_ball_at(first)),
+               "the ball moving on " + name, bound=30)
+
+
 def line_across_the_field(text):
     """A condition on captures: the field shows text as a line of its own centred across it,
     at any height (a notice stands higher where a banner shows)."""
@@ -295,13 +303,13 @@ class OnlineWithLinux(unittest.TestCase):
         self.addCleanup(x.stop)
         return x
 
-    def host(self, build, replay):
+    def host(self, build, arguments=()):
         """The host, on a port free when it was looked for: a window shown means the game holds
         it (it opens its socket first). Taken meanwhile, by a test beside this one, another."""
         for attempt in range(5):
             port = free_udp_port()
             try:
-                return self.start(build, ("--host", str(port), "--record", replay), seed=4), port
+                return self.start(build, ("--host", str(port)) + arguments, seed=4), port
             except RuntimeError as error:
                 if "cannot be had" not in str(error):
                     raise
@@ -313,18 +321,38 @@ class OnlineWithLinux(unittest.TestCase):
         replays = {build: os.path.join(folder, build + ".zrp") for build in ("Linux", "Windows")}
         shown = {build: windows_path(path) if build == "Windows" else path
                  for build, path in replays.items()}
-        host, port = self.host(host_build, shown[host_build])
+        host, port = self.host(host_build, ("--record", shown[host_build]))
         # Its own seed unlike the host's: the game together starts from the host's.
         joiner = self.start(join_build, ("--join", "127.0.0.1:%d" % port, "--record",
                                          shown[join_build]), seed=9)
         windows = [(host, "the host's window (%s)" % host_build),
                    (joiner, "the joining window (%s)" % join_build)]
 
-        # Play starts on both: the ball, alone in the field, leaves where it stood.
         for x, name in windows:
-            first = x.wait_for(whole_ball_at, "a whole ball on " + name, bound=30)
-            x.wait_for(lambda s: whole_ball_at(s) not in (None, whole_ball_at(first)),
-                       "the ball moving on " + name, bound=30)
+            playing_together(x, name)
+        wine, linux = (host, joiner) if host_build == "Windows" else (joiner, host)
+        # Minimised, the Windows side neither pauses nor stops stepping and talking: the Linux
+        # side plays on far past the 16 frames (some 37 px of the ball's way) it may run ahead
+        # of the other, whenever the game under Wine hears that it is minimised. Untouched,
+        # the game of seed 4 sees three returns before a loss.
+        wine.run("xdotool", "windowminimize", "--sync", wine.window, timeout=30)
+        way = [0, whole_ball_at(linux.wait_for(whole_ball_at, "a whole ball on the Linux side"))]
+
+        def travelled_far(screen):
+            at = whole_ball_at(screen)
+            if at:
+                way[:] = [way[0] + abs(at[0] - way[1][0]), at]
+            return way[0] >= 500
+
+        # Held waiting for the other, it says so after a second.
+        linux.wait_for(travelled_far,
+                       "the ball going on on the Linux side while the Windows side is minimised",
+                       give_up=line_across_the_field("Waiting for the other player\u2026"))
+        # Shown again (openbox maps an iconified window asked for), showing play, then given
+        # the keyboard.
+        wine.run("xdotool", "windowmap", "--sync", wine.window, timeout=30)
+        playing_together(wine, "the Windows side shown again")
+        wine.run("xdotool", "windowfocus", "--sync", wine.window, timeout=30)
         # P on one side pauses both at the same frame: both windows show the same field.
         joiner.key("key", "p")
         for x, name in windows:
@@ -355,7 +383,6 @@ class OnlineWithLinux(unittest.TestCase):
         # The Windows side's window closed: it leaves, and tells the Linux side so, which
         # says it at once (not after the 10 s of silence that would tell it otherwise) and
         # plays on alone.
-        wine, linux = (host, joiner) if host_build == "Windows" else (joiner, host)
         wine.close_request()
         self.assertEqual(wine.game.wait(timeout=30), 0, wine.stderr())
         linux.wait_for(line_across_the_field("The other player has left"),
@@ -373,6 +400,40 @@ class OnlineWithLinux(unittest.TestCase):
         self.assertEqual(under_wine.returncode, 0, under_wine.stderr)
         self.assertEqual(under_wine.stdout.replace("\r\n", "\n").split(": ", 1)[1],
                          on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
+
+    def test_under_wine_a_game_that_cannot_be_had_ends_with_status_1_and_one_line(self):
+        def nobody_there():
+            port = free_udp_port()
+            return (("--join", "127.0.0.1:%d" % port),
+                    "no game answered at 127.0.0.1:%d within 10 s" % port)
+
+        def a_port_taken():
+            held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.addCleanup(held.close)
+            held.bind(("", 0))
+            port = held.getsockname()[1]
+            return (("--host", str(port)), "port %d cannot be had on this machine: is another "
+                    "game hosting there? --host PORT takes another" % port)
+
+        def two_playing_already():
+            host, port = self.host("Linux")
+            joiner = self.start("Linux", ("--join", "127.0.0.1:%d" % port), seed=9)
+            playing_together(joiner, "the Linux player who joined")
+            return (("--join", "127.0.0.1:%d" % port),
+                    "the game at 127.0.0.1:%d already has two players" % port)
+
+        for name, case in [
+                ("no game answers", nobody_there),
+                ("a name that does not resolve",
+                 lambda: (("--join", "no-such-host.invalid"), "no-such-host.invalid is no "
+                          "address this machine can reach: no such host name")),
+                ("a port that is taken", a_port_taken),
+                ("a game that has two players", two_playing_already)]:
+            with self.subTest(name):
+                arguments, line = case()
+                x = WineGame(self, arguments=arguments, wait_for_window=False).x
+                self.assertEqual(x.game.wait(timeout=60), 1, x.stderr())
+                self.assertEqual(x.stderr().splitlines(), ["zerrit: " + line])
 
     def test_a_linux_host_and_the_windows_build_joining_play_one_game(self):
         self.check_one_game_on_both("Linux", "Windows")
