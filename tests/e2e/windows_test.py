@@ -362,11 +362,10 @@ class OnlineWithLinux(unittest.TestCase):
             pictures = [x.capture() for x, _ in windows]
             return not field_differs(*pictures, FIELD) and pictures
 
-        try:
-            wait_until(same_field, "both windows showing the same paused field", bound=10)
-        finally:
-            for x, name in windows:
-                x.capture().save("online-paused-" + name.split()[1])
+        wait_until(same_field, "both windows showing the same paused field", bound=10,
+                   detail=lambda: "captures saved at " + ", ".join(
+                       x.capture().save("online-paused-%d" % at)
+                       for at, (x, _) in enumerate(windows)))
         # Each player's keys steer their own paddle, with either pair of keys: Up on the host's
         # side is blue's, S on the joining side red's. Pressed during the pause, they move the
         # paddles from the resume on, which P on the other side brings to both.
@@ -384,9 +383,9 @@ class OnlineWithLinux(unittest.TestCase):
         # says it at once (not after the 10 s of silence that would tell it otherwise) and
         # plays on alone.
         wine.close_request()
-        self.assertEqual(wine.game.wait(timeout=30), 0, wine.stderr())
         linux.wait_for(line_across_the_field("The other player has left"),
                        "the Linux side telling that the other has left", bound=8)
+        self.assertEqual(wine.game.wait(timeout=30), 0, wine.stderr())
         linux.close_request()
         self.assertEqual(linux.game.wait(timeout=30), 0, linux.stderr())
         for x in (wine, linux):
@@ -402,16 +401,20 @@ class OnlineWithLinux(unittest.TestCase):
                          on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
 
     def test_under_wine_a_game_that_cannot_be_had_ends_with_status_1_and_one_line(self):
+        def held_port():
+            """A port held by a socket that reads nothing: no game of another test takes it."""
+            held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.addCleanup(held.close)
+            held.bind(("", 0))
+            return held.getsockname()[1]
+
         def nobody_there():
-            port = free_udp_port()
+            port = held_port()
             return (("--join", "127.0.0.1:%d" % port),
                     "no game answered at 127.0.0.1:%d within 10 s" % port)
 
         def a_port_taken():
-            held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-            self.addCleanup(held.close)
-            held.bind(("", 0))
-            port = held.getsockname()[1]
+            port = held_port()
             return (("--host", str(port)), "port %d cannot be had on this machine: is another "
                     "game hosting there? --host PORT takes another" % port)
 
