@@ -4,6 +4,7 @@ under Xvfb with openbox, with real key events and a real sound server."""
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -11,20 +12,24 @@ import zipfile
 
 from last_picture import KEEP, last_picture
 from replay_test import level_2_folder, verify
-from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, check_fresh_game, letterboxed
+from pictures import (BLUE_COLUMNS, FIELD, RED_COLUMNS, ball, check_fresh_game, field_differs,
+                      letterboxed, paused)
 from sessions import (check_another_window_taking_the_keyboard_pauses,
                       check_plays_past_the_level_up, full_pipe_nobody_reads,
                       pipe_whose_reader_has_gone)
 from sound_server import SoundServer, going_back, moment
+from waiting import wait_until
 from wine import Prefix
-from xgame import BLUE, RED, ZERRIT, XGame
+from xgame import BLACK, BLUE, RED, WHITE, ZERRIT, XGame, text_picture
 
 ZIP = os.environ.get("ZERRIT_WINDOWS_ZIP", "")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 # Windows' own libraries, which every Windows has.
 SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
                "ntdll.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll",
-               "user32.dll", "version.dll", "winmm.dll"}
+               "user32.dll", "version.dll", "winmm.dll",
+               # Online play's sockets, and this machine's addresses for the one who joins.
+               "ws2_32.dll", "iphlpapi.dll"}
 
 
 def unzipped(test):
@@ -46,6 +51,16 @@ def windows_path(path):
 def top_of(screen, colour, columns):
     found = screen.bounds(colour, columns)
     return found[1] if found else None
+
+
+def verify_under_wine(test, path):
+    """zerrit.exe --verify of a replay on Linux's disk, in a prefix of its own."""
+    prefix = Prefix()
+    test.addCleanup(prefix.stop)
+    program = os.path.join(unzipped(test), "zerrit.exe")
+    return subprocess.run(["wine", program, "--verify", windows_path(path)],
+                          env=dict(os.environ, **prefix.env), capture_output=True, text=True,
+                          timeout=120)
 
 
 class WineGame:
@@ -223,19 +238,11 @@ class WithoutAWindow(unittest.TestCase):
             self.assertEqual(answer.returncode, 0, answer.stderr)
             self.assertTrue(answer.stdout.startswith(expected), answer.stdout)
 
-    def verify_under_wine(self, path):
-        prefix = Prefix()
-        self.addCleanup(prefix.stop)
-        program = os.path.join(unzipped(self), "zerrit.exe")
-        return subprocess.run(["wine", program, "--verify", windows_path(path)],
-                              env=dict(os.environ, **prefix.env), capture_output=True, text=True,
-                              timeout=120)
-
     def test_a_replay_recorded_on_linux_verifies_alike_under_wine(self):
         path = os.path.join(level_2_folder(), "level-2.zrp")
         on_linux = verify(path)
         self.assertEqual(on_linux.returncode, 0, on_linux.stderr)
-        under_wine = self.verify_under_wine(path)
+        under_wine = verify_under_wine(self, path)
         self.assertEqual(under_wine.returncode, 0, under_wine.stderr)
         self.assertEqual(under_wine.stdout.replace("\r\n", "\n").split(": ", 1)[1],
                          on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
@@ -258,6 +265,197 @@ class WithoutAWindow(unittest.TestCase):
         x.run("xdotool", "windowfocus", "--sync", box, timeout=10)
         x.key("key", "Return")
         self.assertEqual(x.game.wait(timeout=30), 1)
+
+
+def free_udp_port():
+    """A UDP port that nothing on this machine holds now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("", 0))
+        return probe.getsockname()[1]
+
+
+def whole_ball_at(screen):
+    """Where the ball stands, where the capture shows it whole and alone in the field."""
+    found = ball(screen)
+    return found[:2] if found and found[2:] == (40, 40) else None
+
+
+def playing_together(x, name):
+    """Waits for play to start in a window: the ball, alone in the field (no notice over it),
+    leaves where it stood."""
+    first = x.wait_for(whole_ball_at, "a whole ball on " + name, bound=30)
+    x.wait_for(lambda s: whole_ball_at(s) not in (None, whole_ball_at(first)),
+               "the ball moving on " + name, bound=30)
+
+
+def line_across_the_field(text):
+    """A condition on captures: the field shows text as a line of its own centred across it,
+    at any height (a notice stands higher where a banner shows)."""
+    w, h, rows = text_picture(text)
+    left = FIELD[0] + (FIELD[2] - w) // 2
+    lit = [(x, y) for y in range(h) for x in range(w) if rows[y][x] == "1"]
+
+    def shows(screen, top):
+        return all(screen.at(left + x, top + y) == (WHITE if rows[y][x] == "1" else BLACK)
+                   for y in range(h) for x in range(w))
+
+    return lambda screen: any(
+        screen.at(left + lit[0][0], top + lit[0][1]) == WHITE and shows(screen, top)
+        for top in range(FIELD[1], FIELD[1] + FIELD[3] - h + 1))
+
+
+@unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
+class OnlineWithLinux(unittest.TestCase):
+    """The Linux build and the Windows build under Wine playing one game together on loopback,
+    each in a window of its own on a display of its own, each steered by real keys."""
+
+    def start(self, build, arguments, seed):
+        if build == "Windows":
+            return WineGame(self, seed=seed, arguments=arguments).x
+        x = XGame(command=(ZERRIT,) + arguments, seed=seed)
+        self.addCleanup(x.stop)
+        return x
+
+    def host(self, build, arguments=()):
+        """The host, on a port free when it was looked for: a window shown means the game holds
+        it (it opens its socket first). Taken meanwhile, by a test beside this one, another."""
+        for attempt in range(5):
+            port = free_udp_port()
+            try:
+                return self.start(build, ("--host", str(port)) + arguments, seed=4), port
+            except RuntimeError as error:
+                if "cannot be had" not in str(error):
+                    raise
+        raise AssertionError("no free port held by the host in five tries")
+
+    def check_one_game_on_both(self, host_build, join_build):
+        folder = tempfile.mkdtemp(prefix="zerrit-online-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        replays = {build: os.path.join(folder, build + ".zrp") for build in ("Linux", "Windows")}
+        shown = {build: windows_path(path) if build == "Windows" else path
+                 for build, path in replays.items()}
+        host, port = self.host(host_build, ("--record", shown[host_build]))
+        # Its own seed unlike the host's: the game together starts from the host's.
+        joiner = self.start(join_build, ("--join", "127.0.0.1:%d" % port, "--record",
+                                         shown[join_build]), seed=9)
+        windows = [(host, "the host's window (%s)" % host_build),
+                   (joiner, "the joining window (%s)" % join_build)]
+
+        for x, name in windows:
+            playing_together(x, name)
+        wine, linux = (host, joiner) if host_build == "Windows" else (joiner, host)
+        # Minimised, the Windows side neither pauses nor stops stepping and talking: the Linux
+        # side plays on far past the 16 frames (some 37 px of the ball's way) it may run ahead
+        # of the other, whenever the game under Wine hears that it is minimised. Untouched,
+        # the game of seed 4 sees three returns before a loss.
+        wine.run("xdotool", "windowminimize", "--sync", wine.window, timeout=30)
+        way = [0, whole_ball_at(linux.wait_for(whole_ball_at, "a whole ball on the Linux side"))]
+
+        def travelled_far(screen):
+            at = whole_ball_at(screen)
+            if at:
+                way[:] = [way[0] + abs(at[0] - way[1][0]), at]
+            return way[0] >= 500
+
+        # Held waiting for the other, it says so after a second.
+        linux.wait_for(travelled_far,
+                       "the ball going on on the Linux side while the Windows side is minimised",
+                       give_up=line_across_the_field("Waiting for the other player\u2026"))
+        # Shown again (openbox maps an iconified window asked for), showing play, then given
+        # the keyboard.
+        wine.run("xdotool", "windowmap", "--sync", wine.window, timeout=30)
+        playing_together(wine, "the Windows side shown again")
+        wine.run("xdotool", "windowfocus", "--sync", wine.window, timeout=30)
+        # P on one side pauses both at the same frame: both windows show the same field.
+        joiner.key("key", "p")
+        for x, name in windows:
+            x.wait_for(paused, "the pause on " + name)
+
+        def same_field():
+            pictures = [x.capture() for x, _ in windows]
+            return not field_differs(*pictures, FIELD) and pictures
+
+        wait_until(same_field, "both windows showing the same paused field", bound=10,
+                   detail=lambda: "captures saved at " + ", ".join(
+                       x.capture().save("online-paused-%d" % at)
+                       for at, (x, _) in enumerate(windows)))
+        # Each player's keys steer their own paddle, with either pair of keys: Up on the host's
+        # side is blue's, S on the joining side red's. Pressed during the pause, they move the
+        # paddles from the resume on, which P on the other side brings to both.
+        host.key("keydown", "Up")
+        joiner.key("keydown", "s")
+        host.key("key", "p")
+        for x, name in windows:
+            x.wait_for(lambda s: (top_of(s, BLUE, BLUE_COLUMNS) or 720) < 170 and
+                       (top_of(s, RED, RED_COLUMNS) or 0) > 230,
+                       "blue moving up and red moving down on " + name)
+        host.key("keyup", "Up")
+        joiner.key("keyup", "s")
+
+        # The Windows side's window closed: it leaves, and tells the Linux side so, which
+        # says it at once (not after the 10 s of silence that would tell it otherwise) and
+        # plays on alone.
+        wine.close_request()
+        linux.wait_for(line_across_the_field("The other player has left"),
+                       "the Linux side telling that the other has left", bound=8)
+        self.assertEqual(wine.game.wait(timeout=30), 0, wine.stderr())
+        linux.close_request()
+        self.assertEqual(linux.game.wait(timeout=30), 0, linux.stderr())
+        for x in (wine, linux):
+            self.assertEqual(x.stderr(), "")
+        with open(replays["Linux"], "rb") as on_linux, open(replays["Windows"], "rb") as on_windows:
+            self.assertEqual(on_linux.read(), on_windows.read(), "the same replay on both sides")
+        on_linux = verify(replays["Linux"])
+        self.assertEqual(on_linux.returncode, 0, on_linux.stderr)
+        self.assertRegex(on_linux.stdout, r": \d+ frames, 1 game, best score \d+, checksum ")
+        under_wine = verify_under_wine(self, replays["Windows"])
+        self.assertEqual(under_wine.returncode, 0, under_wine.stderr)
+        self.assertEqual(under_wine.stdout.replace("\r\n", "\n").split(": ", 1)[1],
+                         on_linux.stdout.split(": ", 1)[1], "the same game, to its checksum")
+
+    def test_under_wine_a_game_that_cannot_be_had_ends_with_status_1_and_one_line(self):
+        def held_port():
+            """A port held by a socket that reads nothing: no game of another test takes it."""
+            held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.addCleanup(held.close)
+            held.bind(("", 0))
+            return held.getsockname()[1]
+
+        def nobody_there():
+            port = held_port()
+            return (("--join", "127.0.0.1:%d" % port),
+                    "no game answered at 127.0.0.1:%d within 10 s" % port)
+
+        def a_port_taken():
+            port = held_port()
+            return (("--host", str(port)), "port %d cannot be had on this machine: is another "
+                    "game hosting there? --host PORT takes another" % port)
+
+        def two_playing_already():
+            host, port = self.host("Linux")
+            joiner = self.start("Linux", ("--join", "127.0.0.1:%d" % port), seed=9)
+            playing_together(joiner, "the Linux player who joined")
+            return (("--join", "127.0.0.1:%d" % port),
+                    "the game at 127.0.0.1:%d already has two players" % port)
+
+        for name, case in [
+                ("no game answers", nobody_there),
+                ("a name that does not resolve",
+                 lambda: (("--join", "no-such-host.invalid"), "no-such-host.invalid is no "
+                          "address this machine can reach: no such host name")),
+                ("a port that is taken", a_port_taken),
+                ("a game that has two players", two_playing_already)]:
+            with self.subTest(name):
+                arguments, line = case()
+                x = WineGame(self, arguments=arguments, wait_for_window=False).x
+                self.assertEqual(x.game.wait(timeout=60), 1, x.stderr())
+                self.assertEqual(x.stderr().splitlines(), ["zerrit: " + line])
+
+    def test_a_linux_host_and_the_windows_build_joining_play_one_game(self):
+        self.check_one_game_on_both("Linux", "Windows")
+
+    def test_a_windows_host_and_the_linux_build_joining_play_one_game(self):
+        self.check_one_game_on_both("Windows", "Linux")
 
 
 @unittest.skipUnless(ZIP, "no Windows build to test (ZERRIT_WINDOWS_ZIP)")
@@ -297,7 +495,8 @@ class TheZip(unittest.TestCase):
                              name + " has Windows line ends, which old Notepad needs")
         with open(os.path.join(folder, "README.txt")) as readme:
             text = readme.read()
-        for control in ("W / S", "Up / Down", "Space", "F11", "zerrit.exe"):
+        for control in ("W / S", "Up / Down", "Space", "F11", "zerrit.exe", "zerrit.exe --host",
+                        "zerrit.exe --join", "Firewall"):
             self.assertIn(control, text)
 
     def test_the_game_is_a_windowed_program_needing_only_windows_own_libraries(self):
