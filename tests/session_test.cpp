@@ -252,7 +252,24 @@ TEST(Session, PacketsNoGameOfTwoCouldSendAreRefused) {
   EXPECT_FALSE(session.heard_commands(1000, 1, nothing_at, std::nullopt, 0, 0));
   EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, 500, 0, 0)) << "heard what was never given";
   EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, std::nullopt, -5, 0));
+  EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, std::nullopt, 100000, 0))
+      << "a sender far ahead of any frame this side allows";
+  const auto pressing = [](Side side) {
+    return [side](std::size_t) {
+      FrameCommands commands;
+      commands.add(key(PlayInput::Ask::press, side, Direction::up, 7));
+      return commands;
+    };
+  };
+  EXPECT_FALSE(session.heard_commands(0, 1, pressing(Side::blue), std::nullopt, 0, 0))
+      << "the other steering this side's paddle";
   EXPECT_TRUE(session.heard_commands(0, 1, nothing_at, std::nullopt, 0, 0));
+  // Nothing of what was refused was taken: the other asked nothing in frame 0.
+  session.run_frame({}, 0, 0);
+  const std::optional<Rollback::Confirmed> first = session.next_confirmed();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->frame, 0);
+  EXPECT_EQ(first->commands.count, 0U);
 }
 
 }  // namespace

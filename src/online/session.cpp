@@ -20,9 +20,19 @@ bool Session::heard_commands(long long first, std::size_t frames, const FrameAt&
                              double now_ms) {
   const auto count = static_cast<long long>(frames);
   const bool possible = first >= 0 && their_frame >= 0 &&
+                        their_frame <= frame() + Rollback::kTheirsAhead &&
                         first + count - 1 <= frame() + Rollback::kTheirsAhead &&
                         (!heard_through || *heard_through <= rollback_.own_through());
   if (!possible) return false;
+  // The other steers their own paddle only: a packet of inputs for this side's is no game's.
+  const Side theirs = own_ == Side::blue ? Side::red : Side::blue;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const FrameCommands commands = frame_at(i);
+    if (!std::all_of(commands.begin(), commands.end(),
+                     [theirs](const PlayInput& input) { return input.side == theirs; })) {
+      return false;
+    }
+  }
   last_heard_ms_ = now_ms;
   // After their leaving, nothing of theirs can change: what they gave stands.
   if (!their_last_) {

@@ -29,7 +29,8 @@ class Session {
   Session(std::uint32_t seed, Side own);
 
   // The other's commands from `first` on, and what their packet says of this side's commands
-  // and of where they are. False where the packet claims frames no game of two could be at.
+  // and of where they are. False, taking nothing of it, where the packet claims frames no game
+  // of two could be at, or inputs of this side's paddle.
   using FrameAt = std::function<FrameCommands(std::size_t index)>;
   bool heard_commands(long long first, std::size_t frames, const FrameAt& frame_at,
                       std::optional<long long> heard_through, long long their_frame, double now_ms);
