@@ -48,6 +48,9 @@ Environment:
   ZERRIT_SEED              fixes the random seed (0 to 4294967295) to replay a run
   ZERRIT_STOP_EVERY        N: after showing each N-th step of play the game stops itself
                            (SIGSTOP) until it is continued, for tests to look at the window
+  ZERRIT_TEST_DIFFER_AT    N: for tests alone, never set in play: online, this machine's
+                           game is made to differ from the other's after N steps, for a
+                           test to see the two games' comparison catch it
   DISPLAY                  the X display to open the window on; tried first
   WAYLAND_DISPLAY          the Wayland display to open the window on without DISPLAY
                            (wayland-0 when unset), in XDG_RUNTIME_DIR

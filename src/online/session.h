@@ -81,6 +81,8 @@ class Session {
   // The first checksum that differed between the two: the frame it was taken after.
   std::optional<long long> differs_from() const { return differs_from_; }
   const Rollback& rollback() const { return rollback_; }
+  // For the tests of the checksums alone: see Rollback::differ_after.
+  void differ_after(long long steps) { rollback_.differ_after(steps); }
 
  private:
   static constexpr std::size_t kChecksumsKept = 16;
