@@ -216,6 +216,27 @@ TEST(Session, ASideThatLeavesEndsTheGameTogetherAtOneFrame) {
   expect_one_game(two);
 }
 
+TEST(Session, BothSidesLeavingAtOnceEndTheGameTogetherAtOneFrame) {
+  // Each at its own frame when it leaves: the one ahead has given commands the other never
+  // steps to. Over a quiet link and a lossy one, each side ahead in turn.
+  for (const Wire& wire : {Wire{1, 0, 0}, Wire{40, 10, 2}}) {
+    for (const double head_start_ms : {0.0, 30.0}) {
+      TwoSessions two(11, wire, head_start_ms);
+      two.run_for(2000);
+      two.sessions[0].leave(two.now);
+      two.sessions[1].leave(two.now);
+      two.run_for(1000);
+      ASSERT_TRUE(two.sessions[0].ended());
+      ASSERT_TRUE(two.sessions[1].ended());
+      const long long last = two.sessions[0].ended()->last_frame;
+      EXPECT_EQ(two.sessions[1].ended()->last_frame, last) << wire.one_way_ms << head_start_ms;
+      EXPECT_EQ(two.record[0].size(), static_cast<std::size_t>(last + 1));
+      EXPECT_EQ(two.record[1].size(), static_cast<std::size_t>(last + 1));
+      expect_one_game(two);
+    }
+  }
+}
+
 TEST(Session, AnOtherWhoseMachineLetsGoHasLeftAtOnce) {
   TwoSessions two(9, {40, 10, 2});
   two.run_for(2000);
