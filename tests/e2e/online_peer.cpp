@@ -19,7 +19,8 @@
 //       frames it stepped and those it waited for the host.
 //   online_peer flood ADDRESS:PORT
 //       from addresses of its own, until its standard input ends: random datagrams, thousands
-//       a second, and ENet connections that say garbage; prints "sent N datagrams, C
+//       a second, and ENet connections that say garbage and commands with presses for the red
+//       paddle all through the first twenty seconds; prints "sent N datagrams, C
 //       connections, R refused" at the end.
 // The random bytes are seeded: each run sends the same.
 #include <poll.h>
@@ -375,6 +376,7 @@ int flood(const char* where) {
   long long sent = 0, connections = 0, refused = 0;
   HostPtr third;
   ENetPeer* joining = nullptr;
+  bool connected = false;
   ENetEvent event;
   auto due = Clock::now();
   while (!input_ended()) {
@@ -392,17 +394,25 @@ int flood(const char* where) {
     }
     while (third && enet_host_service(third.get(), &event, 0) > 0) {
       if (event.type == ENET_EVENT_TYPE_CONNECT) {
-        for (int i = 0; i < 20; ++i) {
-          send_bytes(*joining, kCommands, random_packet(100), false);
-          send_bytes(*joining, kControl, bytes_of(pressing(Side::red, 0, 0, 3)), true);
-        }
+        connected = true;
       } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
         const PacketPtr packet{event.packet};
         const auto message = decode(packet->data, packet->dataLength);
         if (message && std::holds_alternative<Refusal>(*message)) ++refused;
       } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
         third.reset();
+        connected = false;
       }
+    }
+    if (third && connected) {
+      // For as long as the host keeps it: garbage, and presses for the red paddle all through
+      // the first twenty seconds, one in every 16 frames, of which a host that took commands
+      // from a third would take one.
+      for (int i = 0; i < 20; ++i) send_bytes(*joining, kCommands, random_packet(100), false);
+      for (long long first = 0; first < 2400; first += 16) {
+        send_bytes(*joining, kCommands, bytes_of(pressing(Side::red, first, first, 16)), false);
+      }
+      enet_host_flush(third.get());
     }
     due += std::chrono::milliseconds(2);
     std::this_thread::sleep_until(due);

@@ -293,6 +293,8 @@ class Garbage(unittest.TestCase):
         for game in (host, joiner):
             self.assertEqual(game.stderr(), "")
             self.assertEqual(verify(game.replay).returncode, 0)
+            # Nobody pressed anything: a press is one the flood's commands made.
+            self.assertEqual(game.recorded().inputs, [])
         with open(host.replay, "rb") as a, open(joiner.replay, "rb") as b:
             self.assertEqual(a.read(), b.read(), "the two replays")
 
