@@ -17,6 +17,9 @@
 //       those that could be taken for commands carry a press of a paddle, so that a press
 //       in the host's replay tells that one was taken. At the end: "frames F held H", the
 //       frames it stepped and those it waited for the host.
+//   online_peer differ ADDRESS:PORT
+//       plays as `play` does, having said first a checksum of frame 120 that no game has;
+//       prints "checksum F" for each checksum the host sends, and "let go" once it lets go.
 //   online_peer flood ADDRESS:PORT
 //       from addresses of its own, until its standard input ends: random datagrams, thousands
 //       a second, and ENet connections that say garbage and commands with presses for the red
@@ -296,7 +299,9 @@ void heard_from_host(const Message& message, Standing& standing) {
   }
 }
 
-int play(const char* where, const std::vector<const Garbage*>& garbage) {
+// `differing`: it says first that its game after 120 frames differs from any, then tells
+// each checksum the host sends ("checksum FRAME"), and ends once the host lets go.
+int play(const char* where, const std::vector<const Garbage*>& garbage, bool differing) {
   const EnetLibrary library;
   std::optional<Joined> joined = join(library, where, std::chrono::seconds(10));
   if (!joined) {
@@ -313,6 +318,7 @@ int play(const char* where, const std::vector<const Garbage*>& garbage) {
     return 1;
   }
   say("playing " + answered.substr(8));
+  if (differing) send_bytes(host, kControl, bytes_of(Checksum{120, 0x5a5a5a5a5a5a5a5a}), true);
   Standing standing;
   long long held = 0;
   auto due = Clock::now();
@@ -321,12 +327,15 @@ int play(const char* where, const std::vector<const Garbage*>& garbage) {
     while (enet_host_service(joined->host.get(), &event, 0) > 0) {
       if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
         say("let go");
-        return 1;
+        return differing ? 0 : 1;
       }
       if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
       const PacketPtr packet{event.packet};
       if (const auto message = decode(packet->data, packet->dataLength)) {
         heard_from_host(*message, standing);
+        if (const auto* checksum = std::get_if<Checksum>(&*message); checksum && differing) {
+          say("checksum " + std::to_string(checksum->frame));
+        }
       }
     }
     std::this_thread::sleep_until(due);
@@ -443,14 +452,15 @@ int main(int argc, char** argv) {
         }
         garbage.push_back(kind);
       }
-      return play(argv[2], garbage);
+      return play(argv[2], garbage, false);
     }
+    if (mode == "differ" && argc == 3) return play(argv[2], {}, true);
   } catch (const NetError& error) {
     std::fprintf(stderr, "online_peer: %s\n", error.what());
     return 1;
   }
   std::fprintf(stderr,
                "usage: online_peer hello ADDRESS:PORT VERSION RULES PROTOCOL | host VERSION | "
-               "play ADDRESS:PORT [GARBAGE...] | flood ADDRESS:PORT\n");
+               "play ADDRESS:PORT [GARBAGE...] | differ ADDRESS:PORT | flood ADDRESS:PORT\n");
   return 2;
 }

@@ -367,6 +367,18 @@ class Checksums(unittest.TestCase):
             self.assertEqual(game.ended(), 0, game.stderr())
             self.assertEqual(game.stderr().splitlines(), [line])
 
+    def test_online_the_side_that_finds_a_difference_first_still_sends_its_own_checksum(self):
+        # The peer says at once that its 120th frame differs: the host finds it as it takes
+        # its own checksum, before it has sent that, and the other is to find it too.
+        host, port = host_game(self)
+        player = peer(self, "differ", "%s:%d" % (LOCAL, port))
+        self.assertEqual(player.stdout.readline().strip(), "playing %d" % SEED)
+        self.assertEqual(player.wait(timeout=30), 0)
+        self.assertEqual(player.stdout.read().splitlines(), ["checksum 120", "let go"])
+        wait_until(lambda: host.running() and host.stderr(), "the host's line", bound=10)
+        self.assertEqual(host.stderr().splitlines(),
+                         ["zerrit: the two games differ from frame 120; online play has ended"])
+
 
 if __name__ == "__main__":
     unittest.main()
