@@ -259,6 +259,15 @@ const Garbage kGarbage[] = {
        commands.ack_through = static_cast<std::uint32_t>(s.host_frame + 1000);
        return bytes_of(commands);
      }},
+    {"acknowledges_old",
+     [](const Standing& s) {
+       // As a packet held up on the way would: what it acknowledges was acknowledged since.
+       Commands commands;
+       commands.sender_frame = static_cast<std::uint32_t>(s.frame);
+       commands.first = static_cast<std::uint32_t>(s.heard_through + 1);
+       commands.ack_through = 0;
+       return bytes_of(commands);
+     }},
     {"other_side",
      [](const Standing& s) {
        return bytes_of(pressing(Side::blue, s.frame, s.given_through + 1, 3));
