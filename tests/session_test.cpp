@@ -216,6 +216,27 @@ TEST(Session, ASideThatLeavesEndsTheGameTogetherAtOneFrame) {
   expect_one_game(two);
 }
 
+TEST(Session, BothSidesLeavingAtOnceEndTheGameTogetherAtOneFrame) {
+  // Each at its own frame when it leaves: the one ahead has given commands the other never
+  // steps to. Over a quiet link and a lossy one, each side ahead in turn.
+  for (const Wire& wire : {Wire{1, 0, 0}, Wire{40, 10, 2}}) {
+    for (const double head_start_ms : {0.0, 30.0}) {
+      TwoSessions two(11, wire, head_start_ms);
+      two.run_for(2000);
+      two.sessions[0].leave(two.now);
+      two.sessions[1].leave(two.now);
+      two.run_for(1000);
+      ASSERT_TRUE(two.sessions[0].ended());
+      ASSERT_TRUE(two.sessions[1].ended());
+      const long long last = two.sessions[0].ended()->last_frame;
+      EXPECT_EQ(two.sessions[1].ended()->last_frame, last) << wire.one_way_ms << head_start_ms;
+      EXPECT_EQ(two.record[0].size(), static_cast<std::size_t>(last + 1));
+      EXPECT_EQ(two.record[1].size(), static_cast<std::size_t>(last + 1));
+      expect_one_game(two);
+    }
+  }
+}
+
 TEST(Session, AnOtherWhoseMachineLetsGoHasLeftAtOnce) {
   TwoSessions two(9, {40, 10, 2});
   two.run_for(2000);
@@ -252,7 +273,24 @@ TEST(Session, PacketsNoGameOfTwoCouldSendAreRefused) {
   EXPECT_FALSE(session.heard_commands(1000, 1, nothing_at, std::nullopt, 0, 0));
   EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, 500, 0, 0)) << "heard what was never given";
   EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, std::nullopt, -5, 0));
+  EXPECT_FALSE(session.heard_commands(0, 1, nothing_at, std::nullopt, 100000, 0))
+      << "a sender far ahead of any frame this side allows";
+  const auto pressing = [](Side side) {
+    return [side](std::size_t) {
+      FrameCommands commands;
+      commands.add(key(PlayInput::Ask::press, side, Direction::up, 7));
+      return commands;
+    };
+  };
+  EXPECT_FALSE(session.heard_commands(0, 1, pressing(Side::blue), std::nullopt, 0, 0))
+      << "the other steering this side's paddle";
   EXPECT_TRUE(session.heard_commands(0, 1, nothing_at, std::nullopt, 0, 0));
+  // Nothing of what was refused was taken: the other asked nothing in frame 0.
+  session.run_frame({}, 0, 0);
+  const std::optional<Rollback::Confirmed> first = session.next_confirmed();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->frame, 0);
+  EXPECT_EQ(first->commands.count, 0U);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ Environment:
                            (SIGSTOP) until it is continued, for tests to look at the window
   ZERRIT_KEEP_LAST_FRAME   set: --replay keeps its last frame in the window until the
                            window is closed, and says on standard output once it is there
+  ZERRIT_TEST_DIFFER_AT    N: for tests alone, never set in play: online, this machine's
+                           game is made to differ from the other's after N steps, for a
+                           test to see the two games' comparison catch it
   DISPLAY                  the X display to open the window on; tried first
   WAYLAND_DISPLAY          the Wayland display to open the window on without DISPLAY
                            (wayland-0 when unset), in XDG_RUNTIME_DIR

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "connection.h"
 #include "online_play.h"
 #include "sdl_handles.h"
@@ -16,6 +18,17 @@ GameVersion own_version() {
 
 std::string versions_of(const GameVersion& game, int rules) {
   return "version " + std::string(game.text()) + " (rules " + std::to_string(rules) + ")";
+}
+
+// For the tests of the checksum exchange alone, never a player's: this side's game is made to
+// differ from the other's after that many steps.
+std::optional<long long> test_differ_after() {
+  const char* value = std::getenv("ZERRIT_TEST_DIFFER_AT");
+  if (!value || !*value) return std::nullopt;
+  char* end = nullptr;
+  const long long steps = std::strtoll(value, &end, 10);
+  if (*end || steps <= 0) return std::nullopt;
+  return steps;
 }
 
 std::optional<JoinAddress> join_address(const PlayRequest& request) {
@@ -61,6 +74,8 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
     return std::chrono::duration<double, std::milli>(t - started_).count();
   }
   void send_frame();
+  void send_checksum();
+  void start_session();
 
   Clock::time_point started_;
   Clock::time_point now_;
@@ -74,6 +89,7 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   Clock::time_point ended_at_{};
   std::string addresses_;  // this machine's, for the host's notice
   Commands commands_;
+  std::optional<long long> differ_after_ = test_differ_after();
 };
 
 }  // namespace
@@ -105,7 +121,7 @@ void OnlineGame::heard(const Message& message) {
                        hello->protocol_version == kProtocolVersion;
     if (alike) {
       connection_.send(Welcome{seed_});
-      session_ = std::make_unique<Session>(seed_, own_);
+      start_session();
       return;
     }
     Refusal refusal;
@@ -119,7 +135,7 @@ void OnlineGame::heard(const Message& message) {
   } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && joining_) {
     if (session_) return;
     seed_ = welcome->seed;
-    session_ = std::make_unique<Session>(seed_, own_);
+    start_session();
   } else if (const auto* refusal = std::get_if<Refusal>(&message); refusal && joining_) {
     if (session_) return;
     refused_ = refusal->reason == Refusal::Reason::two_players
@@ -141,6 +157,11 @@ void OnlineGame::heard(const Message& message) {
     session_->heard_leaving(leaving->last_frame ? static_cast<long long>(*leaving->last_frame)
                                                 : -1);
   }
+}
+
+void OnlineGame::start_session() {
+  session_ = std::make_unique<Session>(seed_, own_);
+  if (differ_after_) session_->differ_after(*differ_after_);
 }
 
 void OnlineGame::disconnected() {
@@ -173,6 +194,9 @@ FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point 
       connection_.send(leaving);
       connection_.close(kFlushMs);
     } else if (end->why == Session::Ending::games_differ) {
+      // The other compares too: a checksum of this side's found to differ before it was sent
+      // goes ahead of the close.
+      send_checksum();
       line_ = "zerrit: the two games differ from frame " +
               std::to_string(*session_->differs_from()) + "; online play has ended";
       connection_.close(kFlushMs);
@@ -196,6 +220,10 @@ void OnlineGame::send_frame() {
     if (!commands_.add(session_->own_commands(frame))) break;
   }
   connection_.send(commands_);
+  send_checksum();
+}
+
+void OnlineGame::send_checksum() {
   if (const auto checksum = session_->take_checksum_to_send()) {
     connection_.send(Checksum{static_cast<std::uint32_t>(checksum->first), checksum->second});
   }

@@ -125,6 +125,7 @@ FrameEvents Rollback::step_one(GameState& state, long long frame) {
   FrameCommands both;
   both_commands(frame, both);
   const FrameEvents events = step(state, both);
+  if (frame + 1 == differ_after_) state.random.discard(1);
   FrameSlot& s = slot(frame);
   if (s.stepped_frame != frame) {
     s.stepped_frame = frame;

@@ -77,6 +77,9 @@ class Rollback {
   const FrameCommands& own_commands(long long frame) const;
   // How many frames the last step played again before its new one.
   long long replayed() const { return replayed_; }
+  // For the tests of the checksums alone: the state after `steps` steps is made to differ
+  // from the other machine's (its random draws one further on) each time that frame is stepped.
+  void differ_after(long long steps) { differ_after_ = steps; }
 
  private:
   struct FrameSlot {
@@ -105,6 +108,7 @@ class Rollback {
   long long confirmed_taken_ = -1;
   std::optional<long long> replay_from_;  // the first frame whose guess proved wrong
   long long replayed_ = 0;
+  long long differ_after_ = -1;  // no step: the same game as the other's
   FrameCommands confirmed_commands_;
 };
 

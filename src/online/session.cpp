@@ -22,9 +22,19 @@ bool Session::heard_commands(long long first, std::size_t frames, const FrameAt&
                              double now_ms) {
   const auto count = static_cast<long long>(frames);
   const bool possible = first >= 0 && their_frame >= 0 &&
+                        their_frame <= frame() + Rollback::kTheirsAhead &&
                         first + count - 1 <= frame() + Rollback::kTheirsAhead &&
                         (!heard_through || *heard_through <= rollback_.own_through());
   if (!possible) return false;
+  // The other steers their own paddle only: a packet of inputs for this side's is no game's.
+  const Side theirs = own_ == Side::blue ? Side::red : Side::blue;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const FrameCommands commands = frame_at(i);
+    if (!std::all_of(commands.begin(), commands.end(),
+                     [theirs](const PlayInput& input) { return input.side == theirs; })) {
+      return false;
+    }
+  }
   last_heard_ms_ = now_ms;
   // After their leaving, nothing of theirs can change: what they gave stands.
   if (!their_last_) {
@@ -73,10 +83,11 @@ void Session::check_standing(double now_ms) {
   if (differs_from_) {
     end(Ending::games_differ, confirmable());
   } else if (own_last_) {
-    const bool all_confirmed =
-        rollback_.own_heard_through() >= *own_last_ && confirmed_through_ >= *own_last_;
+    // Both leaving: the game together ends at the earlier of the two last frames, on both.
+    const long long last = their_last_ ? std::min(*own_last_, *their_last_) : *own_last_;
+    const bool all_confirmed = rollback_.own_heard_through() >= last && confirmed_through_ >= last;
     if (all_confirmed || unreachable_ || now_ms - left_at_ms_ >= kLeavingWaitMs) {
-      end(Ending::this_side_left, std::min(*own_last_, confirmed_through_));
+      end(Ending::this_side_left, std::min(last, confirmed_through_));
     }
   } else if (their_last_ && confirmed_through_ >= *their_last_) {
     end(Ending::other_left, *their_last_);
@@ -139,6 +150,8 @@ std::optional<std::pair<long long, std::uint64_t>> Session::take_checksum_to_sen
 
 std::optional<Rollback::Confirmed> Session::next_confirmed() {
   if (end_ && confirmed_through_ >= end_->last_frame) return std::nullopt;
+  // Nor past the other's last frame: the frames after it are this side's alone.
+  if (their_last_ && confirmed_through_ >= *their_last_) return std::nullopt;
   std::optional<Rollback::Confirmed> confirmed = rollback_.next_confirmed();
   if (!confirmed) return confirmed;
   confirmed_through_ = confirmed->frame;

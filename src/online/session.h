@@ -29,7 +29,8 @@ class Session {
   Session(std::uint32_t seed, Side own);
 
   // The other's commands from `first` on, and what their packet says of this side's commands
-  // and of where they are. False where the packet claims frames no game of two could be at.
+  // and of where they are. False, taking nothing of it, where the packet claims frames no game
+  // of two could be at, or inputs of this side's paddle.
   using FrameAt = std::function<FrameCommands(std::size_t index)>;
   bool heard_commands(long long first, std::size_t frames, const FrameAt& frame_at,
                       std::optional<long long> heard_through, long long their_frame, double now_ms);
@@ -80,6 +81,8 @@ class Session {
   // The first checksum that differed between the two: the frame it was taken after.
   std::optional<long long> differs_from() const { return differs_from_; }
   const Rollback& rollback() const { return rollback_; }
+  // For the tests of the checksums alone: see Rollback::differ_after.
+  void differ_after(long long steps) { rollback_.differ_after(steps); }
 
  private:
   // Every second of confirmed frames, each side's checksum after it, the last few of them.
