@@ -246,6 +246,17 @@ TEST(Session, AnOtherWhoseMachineLetsGoHasLeftAtOnce) {
   EXPECT_EQ(two.sessions[1].ended()->why, Session::Ending::other_unreachable);
 }
 
+TEST(Session, ALeavingThatClaimsFramesNeverGivenEndsAtTheLastOneHeld) {
+  TwoSessions two(9, {40, 10, 2});
+  two.run_for(2000);
+  const long long held = two.sessions[1].rollback().theirs_through();
+  two.sessions[1].heard_leaving(1'000'000'000);
+  two.run_for(200);
+  ASSERT_TRUE(two.sessions[1].ended());
+  EXPECT_EQ(two.sessions[1].ended()->why, Session::Ending::other_left);
+  EXPECT_EQ(two.sessions[1].ended()->last_frame, held);
+}
+
 FrameCommands nothing_at(std::size_t) {
   return {};
 }

@@ -16,8 +16,9 @@ GameVersion own_version() {
   return GameVersion(ZERRIT_VERSION);
 }
 
-std::string versions_of(const GameVersion& game, int rules) {
-  return "version " + std::string(game.text()) + " (rules " + std::to_string(rules) + ")";
+std::string versions_of(const GameVersion& game, int rules, int protocol) {
+  return "version " + std::string(game.text()) + " (rules " + std::to_string(rules) +
+         ", protocol " + std::to_string(protocol) + ")";
 }
 
 // For the tests of the checksum exchange alone, never a player's: this side's game is made to
@@ -129,8 +130,10 @@ void OnlineGame::heard(const Message& message) {
     refusal.game_version = own_version();
     connection_.send(refusal);
     connection_.close(0);
-    line_ = "zerrit: a player with " + versions_of(hello->game_version, hello->rules_version) +
-            " asked to join; this game is " + versions_of(own_version(), kRulesVersion) +
+    line_ = "zerrit: a player with " +
+            versions_of(hello->game_version, hello->rules_version, hello->protocol_version) +
+            " asked to join; this game is " +
+            versions_of(own_version(), kRulesVersion, kProtocolVersion) +
             ": both need the same; still waiting";
   } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && joining_) {
     if (session_) return;
@@ -141,8 +144,10 @@ void OnlineGame::heard(const Message& message) {
     refused_ = refusal->reason == Refusal::Reason::two_players
                    ? "the game at " + joining_->shown() + " already has two players"
                    : "the game at " + joining_->shown() + " is " +
-                         versions_of(refusal->game_version, refusal->rules_version) +
-                         " and this one " + versions_of(own_version(), kRulesVersion) +
+                         versions_of(refusal->game_version, refusal->rules_version,
+                                     refusal->protocol_version) +
+                         " and this one " +
+                         versions_of(own_version(), kRulesVersion, kProtocolVersion) +
                          ": both need the same";
   } else if (const auto* commands = std::get_if<Commands>(&message); commands && session_) {
     std::optional<long long> heard_through;

@@ -57,7 +57,8 @@ void Session::heard_leaving(std::optional<long long> last_frame) {
   if (!last_frame) {
     unreachable_ = true;
   } else if (!their_last_) {
-    their_last_ = std::max(*last_frame, -1LL);
+    // They leave only once this side holds every command they gave: nothing past those.
+    their_last_ = std::clamp(*last_frame, -1LL, rollback_.theirs_through());
   }
 }
 

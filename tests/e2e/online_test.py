@@ -237,9 +237,9 @@ class Versions(unittest.TestCase):
         host, port = host_game(self)
         address = "%s:%d" % (LOCAL, port)
         # Each: the versions the joiner says (game, rules, protocol), as the host tells them.
-        cases = [(("0.9", RULES, PROTOCOL), "version 0.9 (rules 1)"),
-                 ((VERSION, RULES + 1, PROTOCOL), "version %s (rules 2)" % VERSION),
-                 (("7.0", RULES, PROTOCOL + 1), "version 7.0 (rules 1)")]
+        cases = [(("0.9", RULES, PROTOCOL), "version 0.9 (rules 1, protocol 1)"),
+                 ((VERSION, RULES + 1, PROTOCOL), "version %s (rules 2, protocol 1)" % VERSION),
+                 ((VERSION, RULES, PROTOCOL + 1), "version %s (rules 1, protocol 2)" % VERSION)]
         lines = 0
         for (version, rules, protocol), told in cases:
             with self.subTest(version=version, rules=rules, protocol=protocol):
@@ -251,8 +251,8 @@ class Versions(unittest.TestCase):
                                   "the host telling the refusal", bound=10).splitlines()
                 self.assertEqual(len(said), lines, said)
                 self.assertEqual(said[-1], "zerrit: a player with %s asked to join; this game is "
-                                 "version %s (rules %d): both need the same; still waiting"
-                                 % (told, VERSION, RULES))
+                                 "version %s (rules %d, protocol %d): both need the same; still "
+                                 "waiting" % (told, VERSION, RULES, PROTOCOL))
         # Still waiting: a player of this version is welcomed.
         self.assertEqual(peer_says("hello", address, VERSION, str(RULES), str(PROTOCOL)),
                          "welcome %d" % SEED)
@@ -264,8 +264,9 @@ class Versions(unittest.TestCase):
         joiner = Game(self, ["--join", "%s:%d" % (LOCAL, port)])
         self.assertEqual(joiner.process.wait(timeout=20), 1)
         self.assertEqual(joiner.stderr().splitlines(), [
-            "zerrit: the game at %s:%d is version 0.9 (rules %d) and this one version %s "
-            "(rules %d): both need the same" % (LOCAL, port, RULES, VERSION, RULES)])
+            "zerrit: the game at %s:%d is version 0.9 (rules %d, protocol %d) and this one "
+            "version %s (rules %d, protocol %d): both need the same"
+            % (LOCAL, port, RULES, PROTOCOL, VERSION, RULES, PROTOCOL)])
         self.assertEqual(hosting.stdout.readline().strip(),
                          "hello %s %d %d" % (VERSION, RULES, PROTOCOL), "the joiner's Hello")
 
