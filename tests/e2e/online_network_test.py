@@ -54,29 +54,23 @@ def notice_tops(text):
     return (FIELD_MIDDLE[1] - h // 2, lost_top - NOTICE_GAP - h, paused_top - NOTICE_GAP - h)
 
 
+def shows_notice_at(screen, rows, x0, y0):
+    whites = 0
+    for y, row in enumerate(rows):
+        for x, lit in enumerate(row):
+            pixel = screen.at(x0 + x, y0 + y)
+            if pixel not in (BLACK, WHITE) or (lit == "1" and pixel != WHITE):
+                return False
+            whites += lit == "0" and pixel == WHITE
+    return whites <= 2 * DISC
+
+
 def shows_notice(screen, text):
     """The notice's glyphs stand white over the field, centred across it, with black around
     them but for a ball or two passing under."""
-    w, h, rows = glyphs(text)
-    x0 = FIELD_MIDDLE[0] - w // 2
-    for y0 in notice_tops(text):
-        whites = 0
-        for y in range(h):
-            for x in range(w):
-                pixel = screen.at(x0 + x, y0 + y)
-                if rows[y][x] == "1" and pixel != WHITE:
-                    break
-                if rows[y][x] == "0" and pixel == WHITE:
-                    whites += 1
-                elif rows[y][x] == "0" and pixel != BLACK:
-                    break
-            else:
-                continue
-            break
-        else:
-            if whites <= 2 * DISC:
-                return True
-    return False
+    w, _, rows = glyphs(text)
+    return any(shows_notice_at(screen, rows, FIELD_MIDDLE[0] - w // 2, top)
+               for top in notice_tops(text))
 
 
 def first_difference(a, b):
@@ -104,7 +98,6 @@ def read_replay(path):
     with open(path, "rb") as f:
         data = f.read()
     at = 8 + 2  # the magic word, the format and the rules' version
-    at += 1 + data[at] + 4  # the game's version and the seed
     found, frame, checked = [], 0, 0
 
     def varint():
@@ -119,6 +112,7 @@ def read_replay(path):
                 return value
 
     try:
+        at += 1 + data[at] + 4  # the game's version and the seed
         while data[at] != ord("E"):
             tag = data[at]
             at += 1
@@ -303,49 +297,57 @@ class PlayedTogether(unittest.TestCase):
 
 
 class OwnPaddle(unittest.TestCase):
+    def press_while_watching(self, game, key, colour, columns):
+        """Presses key between two frames, and watches the paddle move: the frame that heard
+        the key, and the last frame the paddle stood at its start."""
+        keys = KeyState()
+        stop_between_frames(game)
+        try:
+            shown = frame_shown(game.capture())
+            self.assertIsNotNone(shown, "the ball on its first crossing")
+            game.key_down(key)
+            wait_until(lambda: keys.down(game.display, key), "the server holding " + key,
+                       bound=10)
+        finally:
+            os.kill(game.game.pid, signal.SIGCONT)
+
+        def moved(screen):
+            return frame_shown(screen) and screen.bounds(colour, columns)[1] > PADDLE_START_Y
+
+        screen = game.wait_for(moved, "the paddle moving by " + key, bound=10)
+        game.key_up(key)
+        travelled = (screen.bounds(colour, columns)[1] - PADDLE_START_Y) // PADDLE_STEP
+        return shown + 1, frame_shown(screen) - travelled
+
     def test_online_network_at_a_200_ms_round_trip_the_own_paddle_answers_after_the_input_delay(self):
         bed = start_bed(self, round_trip=200)
         pair = Pair(self, bed, seed=3)
-        # The input delay is chosen from the round trip after the first second; the ball's
-        # first crossing, a count of the frames stepped, lasts two and a half.
-        pair.wait_for_both(lambda s: (frame_shown(s) or 0) > 130, "the second second of play")
-        keys = KeyState()
-        sides = ((pair.host, "s", BLUE, BLUE_COLUMNS, 0), (pair.joiner, "Down", RED, RED_COLUMNS, 1))
-        before = {}
-        try:
-            for game, key, _, _, _ in sides:
-                stop_between_frames(game)
-            for game, key, _, _, _ in sides:
-                before[key] = frame_shown(game.capture())
-                self.assertIsNotNone(before[key], "the ball on its first crossing")
-                game.key_down(key)
-                wait_until(lambda: keys.down(game.display, key), "the server holding " + key,
-                           bound=10)
-        finally:
-            for game in pair.games:
-                os.kill(game.game.pid, signal.SIGCONT)
-        at_rest_until = {}
-        for game, key, colour, columns, _ in sides:
-            def moved(screen):
-                return frame_shown(screen) and screen.bounds(colour, columns)[1] > PADDLE_START_Y
-            screen = game.wait_for(moved, "the paddle moving by " + key, bound=10)
-            travelled = (screen.bounds(colour, columns)[1] - PADDLE_START_Y) // PADDLE_STEP
-            at_rest_until[key] = frame_shown(screen) - travelled
-            game.key_up(key)
+        # The ball's first crossing, a count of the frames stepped, lasts two and a half
+        # seconds: the host presses in its first second, while the input delay is the one
+        # play starts with; the joiner in the second, once it has been chosen from the round
+        # trip.
+        heard, at_rest_until = {}, {}
+        heard[0], at_rest_until[0] = self.press_while_watching(pair.host, "s", BLUE,
+                                                               BLUE_COLUMNS)
+        pair.joiner.wait_for(lambda s: (frame_shown(s) or 0) > 130, "the second second")
+        heard[1], at_rest_until[1] = self.press_while_watching(pair.joiner, "Down", RED,
+                                                               RED_COLUMNS)
         pair.end()
         pair.recorded_alike()
 
         recorded = inputs(pair.replays[0])
-        for game, key, _, _, side in sides:
-            with self.subTest(key=key):
-                frame = next(f for f, ask, s, _, _ in recorded if ask == PRESS and s == side)
+        for side in (0, 1):
+            with self.subTest(side=side):
+                given = next(f for f, ask, s, _, _ in recorded if ask == PRESS and s == side)
                 # A frame's moves come before its inputs: the press moves the paddle from the
                 # step after the one it was given to, in the window as in every game.
-                self.assertEqual(at_rest_until[key], frame + 1)
-                # Heard by the frame after the one shown while the key went down, and given
-                # to the frame the input delay says: at 200 ms, 12 frames each way, within
-                # the 16 frames of prediction, the least delay or one more.
-                self.assertIn(frame - (before[key] + 1), (2, 3))
+                self.assertEqual(at_rest_until[side], given + 1)
+                # Given to the frame the input delay says: 2 frames after the one that heard
+                # it in the first second. Then at 200 ms, 12 frames each way, and up to one
+                # more each way for the frame each side waits to read the network, within the
+                # 16 frames of guesses: 2, 3 or 4, not the 12 a wait for the other would take.
+                delays = (2,) if heard[side] < 120 else (2, 3, 4)
+                self.assertIn(given - heard[side], delays, "heard by frame %d" % heard[side])
 
 
 class OtherGone(unittest.TestCase):
