@@ -170,7 +170,7 @@ def process_state(pid):
 
 def stop_between_frames(game):
     """Stops the game while it sleeps to its next frame, so that whatever comes meanwhile is
-    heard by the frame after the one it shows."""
+    heard by the next frame it draws: the one after the frame it shows, where it stepped."""
     pid = game.game.pid
 
     def asleep():
@@ -319,18 +319,18 @@ class OwnPaddle(unittest.TestCase):
         travelled = (screen.bounds(colour, columns)[1] - PADDLE_START_Y) // PADDLE_STEP
         return shown + 1, frame_shown(screen) - travelled
 
-    def test_online_network_at_a_200_ms_round_trip_the_own_paddle_answers_after_the_input_delay(self):
+    def test_online_network_at_a_200_ms_round_trip_the_own_paddle_moves_after_the_input_delay(self):
         bed = start_bed(self, round_trip=200)
         pair = Pair(self, bed, seed=3)
         # The ball's first crossing, a count of the frames stepped, lasts two and a half
         # seconds: the host presses in its first second, while the input delay is the one
         # play starts with; the joiner in the second, once it has been chosen from the round
-        # trip.
+        # trip. Either pair of keys steers the paddle of the machine it is pressed on.
         heard, at_rest_until = {}, {}
-        heard[0], at_rest_until[0] = self.press_while_watching(pair.host, "s", BLUE,
+        heard[0], at_rest_until[0] = self.press_while_watching(pair.host, "Down", BLUE,
                                                                BLUE_COLUMNS)
         pair.joiner.wait_for(lambda s: (frame_shown(s) or 0) > 130, "the second second")
-        heard[1], at_rest_until[1] = self.press_while_watching(pair.joiner, "Down", RED,
+        heard[1], at_rest_until[1] = self.press_while_watching(pair.joiner, "s", RED,
                                                                RED_COLUMNS)
         pair.end()
         pair.recorded_alike()
@@ -375,13 +375,22 @@ class OtherGone(unittest.TestCase):
         pair.recorded_alike()
 
     def check_plays_alone(self, game, key, colour, columns):
-        """Once the other has gone, the game is this keyboard's: both paddles by its keys."""
-        game.key("key", "space")  # the game played together was lost meanwhile
-        game.wait_for(lambda s: not lost(s), "a new game of its own")
-        top = game.capture().bounds(colour, columns)[1]
-        game.key_down(key)
-        game.wait_for(lambda s: s.bounds(colour, columns)[1] < top, key + " steering here")
-        game.key_up(key)
+        """Once the other has gone, the game is this keyboard's: both paddles by its keys. A
+        lost game steers nothing: Space starts the next, as often as a loss comes first."""
+        def steered():
+            if lost(game.capture()):
+                game.key("key", "space")
+                game.wait_for(lambda s: not lost(s), "a new game of its own")
+            top = game.capture().bounds(colour, columns)[1]
+            game.key_down(key)
+            try:
+                screen = game.wait_for(lambda s: lost(s) or s.bounds(colour, columns)[1] < top,
+                                       key + " steering here")
+            finally:
+                game.key_up(key)
+            return not lost(screen)
+
+        wait_until(steered, key + " steering the game here", bound=60)
 
     def test_online_network_cut_for_15_s_leaves_each_side_a_game_of_its_own(self):
         bed = start_bed(self, round_trip=60, jitter=10, loss=2)
