@@ -318,7 +318,9 @@ import sys
 sys.path.insert(0, sys.argv[1])
 from network_bed import NetworkBed
 bed = NetworkBed(round_trip=10)
-print(bed.folder, *bed.namespaces.values(), *(p.pid for p in bed.consoles), flush=True)
+bed.popen("a", ["sleep", "600"])
+print(bed.folder, *bed.namespaces.values(), *(p.pid for p in bed.consoles + bed.processes),
+      flush=True)
 sys.stdin.read()
 """
 
@@ -344,8 +346,8 @@ def with_its_process_killed(seen):
         except FileNotFoundError:
             return True
 
-    wait_until(lambda: all(ended(pid) for pid in pids), "the killed bed's switches and filter "
-               "ending", bound=10)
+    wait_until(lambda: all(ended(pid) for pid in pids), "the killed bed's switches, filter "
+               "and what it started ending", bound=10)
     NetworkBed().stop()
 
 
