@@ -88,7 +88,8 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   std::optional<std::string> refused_;  // why the host would not have this side
   std::string line_;
   Clock::time_point ended_at_{};
-  std::string addresses_;  // this machine's, for the host's notice
+  Clock::time_point starts_at_{};  // the host's first frame of play
+  std::string addresses_;          // this machine's, for the host's notice
   Commands commands_;
   std::optional<long long> differ_after_ = test_differ_after();
 };
@@ -123,6 +124,9 @@ void OnlineGame::heard(const Message& message) {
     if (alike) {
       connection_.send(Welcome{seed_});
       start_session();
+      // The other starts once the welcome reaches it: this side starts then too, rather than
+      // run half a round trip ahead and wait for the other's first commands.
+      starts_at_ = now_ + std::chrono::milliseconds(connection_.round_trip_ms() / 2);
       return;
     }
     Refusal refusal;
@@ -188,7 +192,7 @@ FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point 
     }
     return {};
   }
-  if (session_->ended()) return {};
+  if (session_->ended() || now < starts_at_) return {};
   const FrameEvents heard_now =
       session_->run_frame(heard, ms(now), static_cast<double>(connection_.round_trip_ms()));
   if (const std::optional<Session::End> end = session_->ended()) {

@@ -1,7 +1,9 @@
 // Two players who keep each paddle's middle on the first ball's height, pressing and letting
 // go of the real keys (XTest, as xdotool does) while watching the window; after a loss they
-// press Space, unless told --leave-lost (whoever watches them starts the next game). Runs until
-// SIGTERM, then lets go of every key.
+// press Space, unless told --leave-lost (whoever watches them starts the next game). Told
+// --only blue or --only red, one player steers that paddle alone with its keys (W / S, Up /
+// Down), as at one of two machines playing online. Runs until SIGTERM, then lets go of every
+// key.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 
 namespace {
 
@@ -54,16 +57,31 @@ void hold(Display* display, Player& player, KeySym wanted) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool leave_lost = argc == 3 && std::strcmp(argv[2], "--leave-lost") == 0;
-  if (argc != 2 && !leave_lost) {
-    std::fprintf(stderr, "usage: ball_follower WINDOW_ID [--leave-lost]\n");
+  bool leave_lost = false, usage = argc < 2;
+  const char* only = nullptr;
+  for (int i = 2; i < argc && !usage; ++i) {
+    if (std::strcmp(argv[i], "--leave-lost") == 0) {
+      leave_lost = true;
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc &&
+               (std::strcmp(argv[i + 1], "blue") == 0 || std::strcmp(argv[i + 1], "red") == 0)) {
+      only = argv[++i];
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: ball_follower WINDOW_ID [--leave-lost] [--only blue|red]\n");
     return 2;
   }
   std::signal(SIGTERM, [](int) { stopping = 1; });
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;
+  // The window going is how a game ends: its capture fails, and the player stops.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   const Window window = std::strtoul(argv[1], nullptr, 0);
-  Player players[] = {{XK_w, XK_s, 5, 0x0000FF}, {XK_Up, XK_Down, 1275, 0xFF0000}};
+  Player both[] = {{XK_w, XK_s, 5, 0x0000FF}, {XK_Up, XK_Down, 1275, 0xFF0000}};
+  std::span<Player> players(both);
+  if (only) players = players.subspan(std::strcmp(only, "blue") == 0 ? 0 : 1, 1);
   const timespec pause{0, 3'000'000};
   while (!stopping) {
     XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
