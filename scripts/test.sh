@@ -9,6 +9,7 @@ source "$ROOT/scripts/cross_deps.sh"
 need_packages "${GAME_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb xdotool x11-utils x11-apps \
   mutter xwayland pipewire wireplumber pipewire-pulse gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base python3-gi dbus dbus-x11 \
   python3 strace xauth libxtst-dev wayland-protocols clang libclang-rt-14-dev clang-format desktop-file-utils libglib2.0-bin openbox wmctrl weston pulseaudio pulseaudio-utils x11-xkb-utils sway grim libxkbcommon-dev appstream lintian man-db \
+  iproute2 vde2 nftables \
   "${WINDOWS_PACKAGES[@]}" wine wine64 "${WEB_PACKAGES[@]}" chromium
 # Node's own npm where Node came with it, else Debian's.
 command -v npm >/dev/null || need_packages npm
