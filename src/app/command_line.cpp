@@ -50,6 +50,8 @@ Environment:
                            (SIGSTOP) until it is continued, for tests to look at the window
   ZERRIT_KEEP_LAST_FRAME   set: --replay keeps its last frame in the window until the
                            window is closed, and says on standard output once it is there
+  ZERRIT_ONLINE_STATS      FILE: online, the game writes what it counts of the play
+                           together there (rollbacks, frames held, bytes), for benchmarks
   DISPLAY                  the X display to open the window on; tried first
   WAYLAND_DISPLAY          the Wayland display to open the window on without DISPLAY
                            (wayland-0 when unset), in XDG_RUNTIME_DIR

@@ -1,5 +1,6 @@
 #include "connection.h"
 #include "online_play.h"
+#include "online_statistics.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
@@ -74,6 +75,7 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   Clock::time_point ended_at_{};
   std::string addresses_;  // this machine's, for the host's notice
   Commands commands_;
+  std::unique_ptr<OnlineStatistics> statistics_;  // only where the environment asks
 };
 
 }  // namespace
@@ -84,7 +86,8 @@ OnlineGame::OnlineGame(const PlayRequest& request, std::uint32_t seed, Clock::ti
       joining_(join_address(request)),
       own_(joining_ ? Side::red : Side::blue),
       seed_(seed),
-      connection_(open(request, joining_)) {
+      connection_(open(request, joining_)),
+      statistics_(OnlineStatistics::from_environment()) {
   if (joining_) return;
   for (const std::string& address : local_addresses()) {
     addresses_ += (addresses_.empty() ? "" : ", ") + address;
@@ -137,6 +140,7 @@ void OnlineGame::heard(const Message& message) {
         commands->sender_frame, ms(now_));
   } else if (const auto* checksum = std::get_if<Checksum>(&message); checksum && session_) {
     session_->heard_checksum(checksum->frame, checksum->checksum);
+    if (statistics_) statistics_->heard_checksum(checksum->frame, checksum->checksum);
   } else if (const auto* leaving = std::get_if<Leaving>(&message); leaving && session_) {
     session_->heard_leaving(leaving->last_frame ? static_cast<long long>(*leaving->last_frame)
                                                 : -1);
@@ -163,8 +167,11 @@ FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point 
     return {};
   }
   if (session_->ended()) return {};
+  std::optional<OnlineStatistics::Before> before;
+  if (statistics_) before = statistics_->before_frame(*session_);
   const FrameEvents heard_now =
       session_->run_frame(heard, ms(now), static_cast<double>(connection_.round_trip_ms()));
+  if (statistics_) statistics_->after_frame(*before, *session_, connection_);
   if (const std::optional<Session::End> end = session_->ended()) {
     ended_at_ = now;
     if (end->why == Session::Ending::this_side_left) {
@@ -198,11 +205,13 @@ void OnlineGame::send_frame() {
   connection_.send(commands_);
   if (const auto checksum = session_->take_checksum_to_send()) {
     connection_.send(Checksum{static_cast<std::uint32_t>(checksum->first), checksum->second});
+    if (statistics_) statistics_->sent_checksum(checksum->first, checksum->second);
   }
 }
 
 void OnlineGame::leave(Clock::time_point now) {
   if (session_ && !session_->ended()) session_->leave(ms(now));
+  if (statistics_) statistics_->leaving();
 }
 
 bool OnlineGame::left() const {

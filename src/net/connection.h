@@ -57,6 +57,12 @@ class Connection {
   // ENet's round trip to the other player, smoothed; 0 before it is measured.
   int round_trip_ms() const;
   std::uint16_t port() const { return host_->address.port; }
+  // What ENet has sent and received since the host opened: its packets' bytes with ENet's
+  // own headers, short of the IP and UDP headers.
+  std::uint32_t bytes_sent() const { return host_->totalSentData; }
+  std::uint32_t bytes_received() const { return host_->totalReceivedData; }
+  std::uint32_t packets_sent() const { return host_->totalSentPackets; }
+  std::uint32_t packets_received() const { return host_->totalReceivedPackets; }
 
  private:
   Connection(std::unique_ptr<EnetLibrary> library, HostPtr host);
