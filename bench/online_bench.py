@@ -73,7 +73,9 @@ class Statistics:
     def __init__(self, path):
         self.standing = []  # (frame, steady ns, bytes sent, bytes received), once a second
         self.own_sums, self.their_sums, self.totals = {}, {}, {}
-        self.held_at = []  # the frame each frame held waited to step
+        self.held_at = []  # the frame each frame held waited to step, in play
+        self.held_leaving = []  # and once the players had left
+        self.frames_in_play = 0
         with open(path) as f:
             for line in f:
                 word, *values = line.split()
@@ -83,12 +85,20 @@ class Statistics:
                     self.own_sums[int(values[0])] = int(values[1])
                 elif word == "their_checksum":
                     self.their_sums[int(values[0])] = int(values[1])
-                elif word == "held":
+                elif word == "held_at":
                     self.held_at.append(int(values[0]))
                 else:
                     self.totals[word] = float(values[0])
         if "ended" not in self.totals:
             raise RuntimeError("%s holds no totals: the game did not end as it should" % path)
+
+    def in_play(self, closed_ns):
+        """Parts the frames held before the players left from those after."""
+        frame, ns = self.standing[-1][:2]
+        closed_at = self.frame_at(closed_ns) or frame + (closed_ns - ns) * 120e-9
+        self.held_leaving = [f for f in self.held_at if f >= closed_at]
+        self.held_at = [f for f in self.held_at if f < closed_at]
+        self.frames_in_play = closed_at
 
     def __getitem__(self, name):
         return self.totals[name]
@@ -192,10 +202,15 @@ def play(holder, bed, folder, seed, seconds, label, memory=False):
         players.wait(timeout=30)
     with open(said["online"]) as online_said, open(said["local"]) as local_said:
         online_presses, local_presses = presses(online_said.read()), presses(local_said.read())
+    # Frames held once the joiner leaves are its leaving, not play: they are counted apart.
+    closed_ns = time.monotonic_ns()
     # The joiner leaves first; the host, alone then, closes after it.
     for name in ("b", "a", "local"):
         close(games[name])
-    return {"a": Statistics(paths["a"]), "b": Statistics(paths["b"]), "cpu": cpu,
+    a, b = Statistics(paths["a"]), Statistics(paths["b"])
+    for side in (a, b):
+        side.in_play(closed_ns)
+    return {"a": a, "b": b, "cpu": cpu,
             "online_presses": online_presses, "local_presses": local_presses,
             "rss": (rss_began, rss_ended)}
 
@@ -216,6 +231,7 @@ def row(round_trip, jitter, loss, figures):
     sent_b, received_b = b.bytes_a_second()
     apart = frames_apart_after(figures, 10)
     rollbacks = a["rollbacks"] + b["rollbacks"]
+    held_at = a.held_at + b.held_at
     own_all = own["blue"] + own["red"]
     other_all = other["blue"] + other["red"]
     local_all = local_own["blue"] + local_own["red"]
@@ -225,8 +241,12 @@ def row(round_trip, jitter, loss, figures):
         "mean": "%.1f" % ((a["replayed"] + b["replayed"]) / rollbacks if rollbacks else 0),
         "deepest (us)": "%d %d (%.0f)" % (a["deepest"], b["deepest"],
                                           max(a["deepest_longest_us"], b["deepest_longest_us"])),
-        "held a b (%)": "%d %d (%.2f)" % (a["held"], b["held"], 100 * (a["held"] + b["held"]) /
-                                          (a["window_frames"] + b["window_frames"])),
+        # The share of the side that held more, of its own frames.
+        "held a b (%)": "%d %d (%.2f)" % (len(a.held_at), len(b.held_at), 100 * max(
+            len(a.held_at) / a.frames_in_play, len(b.held_at) / b.frames_in_play)),
+        "held at": "%d-%d" % (min(held_at), max(held_at)) if held_at else "-",
+        "leaving": "%d %d" % (len(a.held_leaving), len(b.held_leaving)),
+        "gap ms": "%.0f %.0f" % (a["longest_frame_ms"], b["longest_frame_ms"]),
         "corr a b": "%d %d" % (a["corrections"], b["corrections"]),
         "B/s a>b b>a": "%.0f %.0f" % (sent_a, sent_b),
         "rcvd a b": "%.0f %.0f" % (received_a, received_b),
@@ -269,9 +289,10 @@ def check_long(figures, seconds):
         print("  RSS %-5s %d kB 10 s in, %d kB at the end (%+d kB) (target: flat)"
               % (name, rss_began[name], rss_ended[name], rss_ended[name] - rss_began[name]))
     apart = frames_apart_after(figures, seconds - 2)
-    print("  frame counters %s apart at the end; held %d + %d of %d frames; deepest rollback %d"
-          % ("n/a" if apart is None else "%+.2f" % apart, a["held"], b["held"],
-             a["window_frames"] + b["window_frames"], max(a["deepest"], b["deepest"])))
+    print("  frame counters %s apart at the end; held %d + %d of %d frames in play; deepest "
+          "rollback %d" % ("n/a" if apart is None else "%+.2f" % apart, len(a.held_at),
+                           len(b.held_at), a.frames_in_play + b.frames_in_play,
+                           max(a["deepest"], b["deepest"])))
 
 
 def main():

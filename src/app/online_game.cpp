@@ -76,6 +76,9 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   std::string addresses_;  // this machine's, for the host's notice
   Commands commands_;
   std::unique_ptr<OnlineStatistics> statistics_;  // only where the environment asks
+  // The host's first frame together: the joiner starts when the welcome reaches it, half a
+  // round trip after it went, and the two games start together.
+  Clock::time_point host_starts_at_{};
 };
 
 }  // namespace
@@ -109,6 +112,7 @@ void OnlineGame::heard(const Message& message) {
     if (alike) {
       connection_.send(Welcome{seed_});
       session_ = std::make_unique<Session>(seed_, own_);
+      host_starts_at_ = now_ + std::chrono::milliseconds(connection_.round_trip_ms() / 2);
       return;
     }
     Refusal refusal;
@@ -166,7 +170,7 @@ FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point 
     }
     return {};
   }
-  if (session_->ended()) return {};
+  if (session_->ended() || now < host_starts_at_) return {};
   std::optional<OnlineStatistics::Before> before;
   if (statistics_) before = statistics_->before_frame(*session_);
   const FrameEvents heard_now =
@@ -207,6 +211,8 @@ void OnlineGame::send_frame() {
     connection_.send(Checksum{static_cast<std::uint32_t>(checksum->first), checksum->second});
     if (statistics_) statistics_->sent_checksum(checksum->first, checksum->second);
   }
+  // Now, not at the next frame's start: a frame later the other's rollback would be deeper.
+  connection_.flush();
 }
 
 void OnlineGame::leave(Clock::time_point now) {

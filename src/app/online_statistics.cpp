@@ -46,10 +46,15 @@ void OnlineStatistics::after_frame(const Before& before, const Session& session,
   if (session.ended() || leaving_) return;
   const double us = std::chrono::duration<double, std::micro>(now - before.began).count();
   longest_us_ = std::max(longest_us_, us);
+  if (last_frame_at_ != Clock::time_point{}) {
+    longest_frame_ms_ = std::max(
+        longest_frame_ms_, std::chrono::duration<double, std::milli>(now - last_frame_at_).count());
+  }
+  last_frame_at_ = now;
   ++window_frames_;
   if (session.frame() == before.frame) {
     ++held_;
-    out_ << "held " << session.frame() << '\n';
+    out_ << "held_at " << session.frame() << '\n';
   }
   if (const long long replayed = session.rollback().replayed(); replayed > 0) {
     ++rollbacks_;
@@ -94,11 +99,11 @@ OnlineStatistics::~OnlineStatistics() {
        << "\nrollbacks " << rollbacks_ << "\nreplayed " << replayed_ << "\ndeepest " << deepest_
        << "\ndeepest_mean_us " << (deepest_count_ ? deepest_us_ / deepest_count_ : 0)
        << "\ndeepest_longest_us " << deepest_longest_us_ << "\nlongest_us " << longest_us_
-       << "\ncorrections " << corrections_ << "\nleast_input_delay " << least_delay_
-       << "\nmost_input_delay " << most_delay_ << "\nbytes_sent " << bytes_sent_
-       << "\nbytes_received " << bytes_received_ << "\npackets_sent " << packets_sent_
-       << "\npackets_received " << packets_received_ << "\nended " << steady_ns(Clock::now())
-       << std::endl;
+       << "\nlongest_frame_ms " << longest_frame_ms_ << "\ncorrections " << corrections_
+       << "\nleast_input_delay " << least_delay_ << "\nmost_input_delay " << most_delay_
+       << "\nbytes_sent " << bytes_sent_ << "\nbytes_received " << bytes_received_
+       << "\npackets_sent " << packets_sent_ << "\npackets_received " << packets_received_
+       << "\nended " << steady_ns(Clock::now()) << std::endl;
 }
 
 }  // namespace zerrit

@@ -53,6 +53,9 @@ class OnlineStatistics {
   long long deepest_count_ = 0;
   double deepest_us_ = 0, deepest_longest_us_ = 0;
   double longest_us_ = 0;  // the longest session's frame
+  // The longest time from one frame together to the next: a process the machine held up.
+  double longest_frame_ms_ = 0;
+  Clock::time_point last_frame_at_{};
   long long corrections_ = 0;
   int least_delay_ = 1000, most_delay_ = 0;
   long long frames_ = 0;

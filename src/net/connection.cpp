@@ -127,6 +127,10 @@ void Connection::send(const Message& message) {
   if (other_) send_to(*other_, message);
 }
 
+void Connection::flush() {
+  enet_host_flush(host_.get());
+}
+
 void Connection::close(int wait_ms) {
   if (!other_) return;
   enet_peer_disconnect_later(other_, 0);

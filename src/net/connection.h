@@ -50,6 +50,8 @@ class Connection {
   // To the other player: reliable messages in order on the control channel, the frame's
   // commands unreliable and sequenced on a channel of their own.
   void send(const Message& message);
+  // Sends at once what send() has queued, rather than at the next service().
+  void flush();
   // Lets go of the other player after what was sent has gone, as far as `wait_ms` allows.
   void close(int wait_ms);
 
