@@ -10,15 +10,19 @@ the other player's window is read from that window's pixels, and each game's CPU
 its drawing and presenting as a player's game does.
 
 Prints, for each round trip and loss: rollbacks a second, the mean and deepest rollback and
-what the frame with the deepest cost, frames held waiting for the other, visible corrections
-(frames in which a rollback made the other's paddle jump by more than its step), bytes a second
-each way, each process's CPU beside local play, frames from a key to the own paddle, ms from a
-key to the other's window, and the two sides' frame counters' difference 10 s into play. With
+what the frame with the deepest cost, frames held waiting for the other in play (and apart,
+once the players have closed their windows: the host waits for the leaving joiner's last
+commands), the longest time between two frames (a process the machine held up), visible
+corrections (frames in which a rollback made the other's paddle jump by more than its step),
+bytes a second each way as ENet counts them and with the IP and UDP headers, each process's
+CPU beside local play, frames from a key to the own paddle, ms from a key to the other's
+window, and the two sides' frame counters' difference 10 s into play. With
 --long SECONDS, one more run at 100 +- 20 ms and 5 % loss checks every exchanged checksum equal
 and each process's memory flat (RSS 10 s in and at the end). The targets are printed beside.
 Asserts nothing: it fails only where the games cannot be played.
 
-    sudo python3 bench/online_bench.py --seconds 20 [--long 600]  # ZERRIT_* as ctest sets them
+    python3 bench/online_bench.py --seconds 20 [--long 600]  # as root (the bed's namespaces),
+                                                              # ZERRIT_* as ctest sets them
 """
 
 import argparse
@@ -41,6 +45,7 @@ PLAYERS = os.environ.get("ZERRIT_ONLINE_PLAYERS") or os.path.join(
     os.environ.get("ZERRIT_BUILD_DIR", "build"), "bench", "online_players")
 STATISTICS = "ZERRIT_ONLINE_STATS"
 TICKS = os.sysconf("SC_CLK_TCK")
+UDP_IP_HEADERS = 28  # bytes a packet, IPv4's 20 and UDP's 8
 FRAME_MS = 1000 / 120
 # The wire's jitter at every round trip but none (a delay cannot be less than none).
 JITTER = 10
@@ -188,16 +193,20 @@ def play(holder, bed, folder, seed, seconds, label, memory=False):
     pids = {name: game.game.pid for name, game in games.items()}
     time.sleep(1)  # past the players' start
     began = time.monotonic(), {name: cpu_seconds(pid) for name, pid in pids.items()}
-    rss_began = {}
+    # Each process's RSS every 10 s from 10 s in, where memory is watched.
+    rss = {name: [] for name in pids}
     if memory:
-        time.sleep(10)
-        rss_began = {name: rss_kb(pid) for name, pid in pids.items()}
-        time.sleep(seconds - 10)
+        for _ in range(int(seconds // 10)):
+            time.sleep(began[0] + 10 * (len(rss["a"]) + 1) - time.monotonic())
+            for name, pid in pids.items():
+                rss[name].append(rss_kb(pid))
+        time.sleep(max(0, began[0] + seconds - time.monotonic()))
     else:
         time.sleep(seconds)
     wall = time.monotonic() - began[0]
     cpu = {name: 100 * (cpu_seconds(pid) - began[1][name]) / wall for name, pid in pids.items()}
-    rss_ended = {name: rss_kb(pid) for name, pid in pids.items()}
+    for name, pid in pids.items():
+        rss[name].append(rss_kb(pid))
     for players in (online, local):
         players.wait(timeout=30)
     with open(said["online"]) as online_said, open(said["local"]) as local_said:
@@ -212,7 +221,7 @@ def play(holder, bed, folder, seed, seconds, label, memory=False):
         side.in_play(closed_ns)
     return {"a": a, "b": b, "cpu": cpu,
             "online_presses": online_presses, "local_presses": local_presses,
-            "rss": (rss_began, rss_ended)}
+            "rss": rss}
 
 
 def frames_apart_after(figures, seconds):
@@ -246,10 +255,18 @@ def row(round_trip, jitter, loss, figures):
             len(a.held_at) / a.frames_in_play, len(b.held_at) / b.frames_in_play)),
         "held at": "%d-%d" % (min(held_at), max(held_at)) if held_at else "-",
         "leaving": "%d %d" % (len(a.held_leaving), len(b.held_leaving)),
-        "gap ms": "%.0f %.0f" % (a["longest_frame_ms"], b["longest_frame_ms"]),
+        # How much later the joiner stepped its first frame than the host.
+        "start b-a ms": "%.0f" % ((b["first_frame"] - a["first_frame"]) / 1e6
+                                  if "first_frame" in b.totals and "first_frame" in a.totals
+                                  else float("nan")),
+        "gap ms": "%.0f %.0f" % (a.totals.get("longest_frame_ms", float("nan")),
+                                 b.totals.get("longest_frame_ms", float("nan"))),
         "corr a b": "%d %d" % (a["corrections"], b["corrections"]),
         "B/s a>b b>a": "%.0f %.0f" % (sent_a, sent_b),
         "rcvd a b": "%.0f %.0f" % (received_a, received_b),
+        # With each packet's IP and UDP headers, which ENet does not count.
+        "wire a>b b>a": "%.0f %.0f" % (sent_a + UDP_IP_HEADERS * a["packets_sent"] / a.seconds(),
+                                       sent_b + UDP_IP_HEADERS * b["packets_sent"] / b.seconds()),
         "CPU a b local %": "%.2f %.2f %.2f" % (figures["cpu"]["a"], figures["cpu"]["b"],
                                                figures["cpu"]["local"]),
         "key>own fr (local)": "%.1f %.1f (%.1f)" % (median(own_all) / FRAME_MS,
@@ -284,10 +301,14 @@ def check_long(figures, seconds):
           " was sent (target: every one equal)" % (len(compared), len(unequal),
                                                    len(a.their_sums) + len(b.their_sums),
                                                    len(heard_wrong)))
-    rss_began, rss_ended = figures["rss"]
     for name in ("a", "b", "local"):
-        print("  RSS %-5s %d kB 10 s in, %d kB at the end (%+d kB) (target: flat)"
-              % (name, rss_began[name], rss_ended[name], rss_ended[name] - rss_began[name]))
+        series = figures["rss"][name]
+        half = series[len(series) // 2]
+        print("  RSS %-5s %d kB 10 s in, %d kB half way, %d kB at the end (%+d kB in all, %+d kB"
+              " in the second half), most %d kB (target: flat)"
+              % (name, series[0], half, series[-1], series[-1] - series[0], series[-1] - half,
+                 max(series)))
+        print("    every 10 s: " + " ".join(str(kb) for kb in series))
     apart = frames_apart_after(figures, seconds - 2)
     print("  frame counters %s apart at the end; held %d + %d of %d frames in play; deepest "
           "rollback %d" % ("n/a" if apart is None else "%+.2f" % apart, len(a.held_at),

@@ -79,6 +79,7 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   // The host's first frame together: the joiner starts when the welcome reaches it, half a
   // round trip after it went, and the two games start together.
   Clock::time_point host_starts_at_{};
+  bool joiner_started_ = false;  // the host has had the joiner's commands
 };
 
 }  // namespace
@@ -136,6 +137,7 @@ void OnlineGame::heard(const Message& message) {
                          " and this one " + versions_of(own_version(), kRulesVersion) +
                          ": both need the same";
   } else if (const auto* commands = std::get_if<Commands>(&message); commands && session_) {
+    joiner_started_ = true;
     std::optional<long long> heard_through;
     if (commands->ack_through) heard_through = *commands->ack_through;
     session_->heard_commands(
@@ -169,6 +171,13 @@ FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point 
                           std::to_string(kJoinGivenUpAfter.count()) + " s");
     }
     return {};
+  }
+  if (!joining_ && !joiner_started_ && !session_->ended()) {
+    // Until the joiner's commands show that the welcome has reached it, a copy a frame: the
+    // host plays on meanwhile, and would wait at the end of its prediction for a joiner that
+    // had lost it.
+    connection_.send_unreliable(Welcome{seed_});
+    connection_.flush();
   }
   if (session_->ended() || now < host_starts_at_) return {};
   std::optional<OnlineStatistics::Before> before;

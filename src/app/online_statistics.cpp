@@ -79,6 +79,7 @@ void OnlineStatistics::after_frame(const Before& before, const Session& session,
   bytes_received_ = connection.bytes_received();
   packets_sent_ = connection.packets_sent();
   packets_received_ = connection.packets_received();
+  if (before.frame == 0 && session.frame() == 1) out_ << "first_frame " << steady_ns(now) << '\n';
   if (session.frame() != before.frame && session.frame() % kStandingEvery == 0) {
     // Flushed: the benchmark watches play begin by it.
     out_ << "at " << session.frame() << ' ' << steady_ns(now) << ' ' << bytes_sent_ << ' '

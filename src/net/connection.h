@@ -50,6 +50,9 @@ class Connection {
   // To the other player: reliable messages in order on the control channel, the frame's
   // commands unreliable and sequenced on a channel of their own.
   void send(const Message& message);
+  // A copy of a control message on the unreliable channel, which nothing waits behind: where
+  // a reliable one is lost, ENet sends it again only after its retransmission time.
+  void send_unreliable(const Message& message);
   // Sends at once what send() has queued, rather than at the next service().
   void flush();
   // Lets go of the other player after what was sent has gone, as far as `wait_ms` allows.
