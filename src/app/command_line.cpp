@@ -53,6 +53,8 @@ Environment:
   ZERRIT_TEST_DIFFER_AT    N: for tests alone, never set in play: online, this machine's
                            game is made to differ from the other's after N steps, for a
                            test to see the two games' comparison catch it
+  ZERRIT_ONLINE_STATS      FILE: online, the game writes what it counts of the play
+                           together there (rollbacks, frames held, bytes), for benchmarks
   DISPLAY                  the X display to open the window on; tried first
   WAYLAND_DISPLAY          the Wayland display to open the window on without DISPLAY
                            (wayland-0 when unset), in XDG_RUNTIME_DIR

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "online_play.h"
+#include "online_statistics.h"
 #include "sdl_handles.h"
 
 namespace zerrit {
@@ -92,6 +93,8 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   std::string addresses_;          // this machine's, for the host's notice
   Commands commands_;
   std::optional<long long> differ_after_ = test_differ_after();
+  std::unique_ptr<OnlineStatistics> statistics_;  // only where the environment asks
+  bool joiner_started_ = false;                   // the host has had the joiner's commands
 };
 
 }  // namespace
@@ -102,7 +105,8 @@ OnlineGame::OnlineGame(const PlayRequest& request, std::uint32_t seed, Clock::ti
       joining_(join_address(request)),
       own_(joining_ ? Side::red : Side::blue),
       seed_(seed),
-      connection_(open(request, joining_)) {
+      connection_(open(request, joining_)),
+      statistics_(OnlineStatistics::from_environment()) {
   if (joining_) return;
   for (const std::string& address : local_addresses()) {
     addresses_ += (addresses_.empty() ? "" : ", ") + address;
@@ -154,6 +158,7 @@ void OnlineGame::heard(const Message& message) {
                          versions_of(own_version(), kRulesVersion, kProtocolVersion) +
                          ": both need the same";
   } else if (const auto* commands = std::get_if<Commands>(&message); commands && session_) {
+    joiner_started_ = true;
     std::optional<long long> heard_through;
     if (commands->ack_through) heard_through = *commands->ack_through;
     session_->heard_commands(
@@ -162,6 +167,7 @@ void OnlineGame::heard(const Message& message) {
         commands->sender_frame, ms(now_));
   } else if (const auto* checksum = std::get_if<Checksum>(&message); checksum && session_) {
     session_->heard_checksum(checksum->frame, checksum->checksum);
+    if (statistics_) statistics_->heard_checksum(checksum->frame, checksum->checksum);
   } else if (const auto* leaving = std::get_if<Leaving>(&message); leaving && session_) {
     session_->heard_leaving(leaving->last_frame ? static_cast<long long>(*leaving->last_frame)
                                                 : -1);
@@ -192,9 +198,19 @@ FrameEvents OnlineGame::run_frame(const FrameCommands& heard, Clock::time_point 
     }
     return {};
   }
+  if (!joining_ && !joiner_started_ && !session_->ended()) {
+    // Until the joiner's commands show that the welcome has reached it, a copy a frame: the
+    // host plays on meanwhile, and would wait at the end of its prediction for a joiner that
+    // had lost it.
+    connection_.send_unreliable(Welcome{seed_});
+    connection_.flush();
+  }
   if (session_->ended() || now < starts_at_) return {};
+  std::optional<OnlineStatistics::Before> before;
+  if (statistics_) before = statistics_->before_frame(*session_);
   const FrameEvents heard_now =
       session_->run_frame(heard, ms(now), static_cast<double>(connection_.round_trip_ms()));
+  if (statistics_) statistics_->after_frame(*before, *session_, connection_);
   if (const std::optional<Session::End> end = session_->ended()) {
     ended_at_ = now;
     if (end->why == Session::Ending::this_side_left) {
@@ -235,11 +251,15 @@ void OnlineGame::send_frame() {
 void OnlineGame::send_checksum() {
   if (const auto checksum = session_->take_checksum_to_send()) {
     connection_.send(Checksum{static_cast<std::uint32_t>(checksum->first), checksum->second});
+    if (statistics_) statistics_->sent_checksum(checksum->first, checksum->second);
   }
+  // Now, not at the next frame's start: a frame later the other's rollback would be deeper.
+  connection_.flush();
 }
 
 void OnlineGame::leave(Clock::time_point now) {
   if (session_ && !session_->ended()) session_->leave(ms(now));
+  if (statistics_) statistics_->leaving();
 }
 
 bool OnlineGame::left() const {

@@ -127,6 +127,15 @@ void Connection::send(const Message& message) {
   if (other_) send_to(*other_, message);
 }
 
+void Connection::send_unreliable(const Message& message) {
+  if (!other_ || !encode(message, bytes_)) return;
+  zerrit::send(*other_, kCommands, make_packet({bytes_.data(), bytes_.size}, 0));
+}
+
+void Connection::flush() {
+  enet_host_flush(host_.get());
+}
+
 void Connection::close(int wait_ms) {
   if (!other_) return;
   enet_peer_disconnect_later(other_, 0);

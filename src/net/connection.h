@@ -50,6 +50,11 @@ class Connection {
   // To the other player: reliable messages in order on the control channel, the frame's
   // commands unreliable and sequenced on a channel of their own.
   void send(const Message& message);
+  // A copy of a control message on the unreliable channel, which nothing waits behind: where
+  // a reliable one is lost, ENet sends it again only after its retransmission time.
+  void send_unreliable(const Message& message);
+  // Sends at once what send() has queued, rather than at the next service().
+  void flush();
   // Lets go of the other player after what was sent has gone, as far as `wait_ms` allows.
   void close(int wait_ms);
 
@@ -57,6 +62,12 @@ class Connection {
   // ENet's round trip to the other player, smoothed; 0 before it is measured.
   int round_trip_ms() const;
   std::uint16_t port() const { return host_->address.port; }
+  // What ENet has sent and received since the host opened: its packets' bytes with ENet's
+  // own headers, short of the IP and UDP headers.
+  std::uint32_t bytes_sent() const { return host_->totalSentData; }
+  std::uint32_t bytes_received() const { return host_->totalReceivedData; }
+  std::uint32_t packets_sent() const { return host_->totalSentPackets; }
+  std::uint32_t packets_received() const { return host_->totalReceivedPackets; }
 
  private:
   Connection(std::unique_ptr<EnetLibrary> library, HostPtr host);
