@@ -14,6 +14,7 @@ import unittest
 
 from network_bed import start_bed
 from pictures import BLUE_COLUMNS, RED_COLUMNS, ball, lost, paused
+from replay_reading import Recorded
 from replay_test import VERIFIED, verify
 from waiting import wait_until
 from xgame import BLACK, BLUE, RED, WHITE, ZERRIT, XGame, text_picture
@@ -90,51 +91,6 @@ def frame_shown(screen):
     if not found or found[2:] != (40, 40) or (found[0] - BALL_START_X) % BALL_STEP:
         return None
     return (found[0] - BALL_START_X) // BALL_STEP
-
-
-def read_replay(path):
-    """What a replay holds, as far as it has been written: every input, in order, as (frame,
-    ask, side, direction, input), and the frames up to its last checksum."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at = 8 + 2  # the magic word, the format and the rules' version
-    found, frame, checked = [], 0, 0
-
-    def varint():
-        nonlocal at
-        value = shift = 0
-        while True:
-            byte = data[at]
-            at += 1
-            value |= (byte & 0x7F) << shift
-            shift += 7
-            if not byte & 0x80:
-                return value
-
-    try:
-        at += 1 + data[at] + 4  # the game's version and the seed
-        while data[at] != ord("E"):
-            tag = data[at]
-            at += 1
-            frame += varint()
-            if tag == ord("S"):
-                at += 4
-                if at > len(data):
-                    break
-                checked = frame
-                continue
-            for _ in range(tag - 0x80):
-                byte = data[at]
-                at += 1
-                found.append((frame, byte >> 2, (byte >> 1) & 1, byte & 1, varint()))
-            frame += 1
-    except IndexError:
-        pass  # still being written: what came before the last checksum stands
-    return found, checked
-
-
-def inputs(path):
-    return read_replay(path)[0]
 
 
 class KeyState:
@@ -292,7 +248,7 @@ class PlayedTogether(unittest.TestCase):
         self.assertGreaterEqual(int(found.group(4)), 11, "a score of level 2")
         for game in pair.games:
             self.assertEqual(game.stdout().splitlines().count("level 2"), 1, game.stdout())
-        pressed = {side for _, ask, side, _, _ in inputs(pair.replays[0]) if ask == PRESS}
+        pressed = {side for _, ask, side, _, _ in Recorded(pair.replays[0]).inputs if ask == PRESS}
         self.assertEqual(pressed, {0, 1}, "both players' keys, each on their own machine")
 
 
@@ -335,7 +291,7 @@ class OwnPaddle(unittest.TestCase):
         pair.end()
         pair.recorded_alike()
 
-        recorded = inputs(pair.replays[0])
+        recorded = Recorded(pair.replays[0]).inputs
         for side in (0, 1):
             with self.subTest(side=side):
                 given = next(f for f, ask, s, _, _ in recorded if ask == PRESS and s == side)
@@ -359,7 +315,7 @@ class OtherGone(unittest.TestCase):
         cut_at = time.monotonic()
         held = pair.wait_for_both(lambda s: shows_notice(s, WAITING), "the waiting notice",
                                   bound=5)
-        recorded_in_the_cut = read_replay(pair.replays[0])[1]
+        recorded_in_the_cut = Recorded(pair.replays[0]).frames
         # The cut is the scenario's: it lasts its 3 s, and the games hold through it.
         wait_until(lambda: time.monotonic() - cut_at >= 3, "3 s of the cut", bound=5)
         for game, picture in zip(pair.games, held):
@@ -369,7 +325,7 @@ class OtherGone(unittest.TestCase):
             game.wait_for(lambda s: not shows_notice(s, WAITING) and first_difference(s, picture),
                           "play going on", bound=10)
         # Together still: their game goes on being recorded past the cut, for seconds.
-        wait_until(lambda: read_replay(pair.replays[0])[1] >= recorded_in_the_cut + 3 * 120,
+        wait_until(lambda: Recorded(pair.replays[0]).frames >= recorded_in_the_cut + 3 * 120,
                    "three seconds of play together after the cut", bound=20)
         pair.end()
         pair.recorded_alike()

@@ -13,6 +13,7 @@ import tempfile
 import time
 import unittest
 
+from replay_reading import Recorded
 from waiting import wait_until
 from xgame import FONT, ZERRIT, end, end_with_parent
 
@@ -37,57 +38,6 @@ def udp_ports_held():
     """The local ports of every IPv4 UDP socket on the machine."""
     with open("/proc/net/udp") as f:
         return {int(line.split()[1].split(":")[1], 16) for line in f.readlines()[1:]}
-
-
-def read_varint(data, at):
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if not byte & 0x80:
-            return value, at
-
-
-class Recorded:
-    """What a replay file holds so far: the frames up to its last checksum, every input
-    recorded as (frame, packed ask-side-direction, source), and whether it has ended."""
-
-    def __init__(self, path):
-        self.frames, self.inputs, self.ended = 0, [], False
-        try:
-            with open(path, "rb") as f:
-                data = f.read()
-        except FileNotFoundError:
-            return
-        if len(data) < 11:
-            return
-        at = 11 + data[10] + 4  # the magic, format, rules, version and seed
-        frame = 0
-        try:
-            while at < len(data):
-                tag = data[at]
-                if tag == ord("E"):
-                    self.ended = True
-                    return
-                before, at = read_varint(data, at + 1)
-                frame += before
-                if tag == ord("S"):
-                    if at + 4 > len(data):
-                        return
-                    at += 4
-                    self.frames = frame
-                    continue
-                inputs = []
-                for _ in range(tag - 0x80):
-                    packed = data[at]
-                    source, at = read_varint(data, at + 1)
-                    inputs.append((frame, packed, source))
-                frame += 1
-                self.inputs += inputs
-        except IndexError:
-            return  # a write not yet whole
 
 
 class Game:
