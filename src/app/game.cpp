@@ -225,7 +225,8 @@ void Game::run_frame() {
   if (online_) {
     hud.show_round_trip(online_->round_trip_ms());
     const auto notice = online_->notice(platform::clock_now());
-    hud.show_notice(notice ? notice->first : "", notice ? notice->second : "");
+    hud.show_notice(notice ? notice->first : std::string_view{},
+                    notice ? notice->second : std::string_view{});
   }
   if (whole_frames) changes.everything();
   changes.note(scene());
@@ -314,7 +315,7 @@ FrameEvents Game::run_online() {
   while (const std::optional<Rollback::Confirmed> confirmed = online_->next_confirmed()) {
     if (recorder_) recorder_->frame(confirmed->commands, confirmed->after);
     write_lines(confirmed->events, out_);
-    together_last_ = confirmed->after;
+    if (recorder_) together_last_ = confirmed->after;  // for the replay's end
   }
   state = session->state();
   clock.lengthen_next(std::chrono::duration_cast<FrameClock::Clock::duration>(

@@ -141,7 +141,7 @@ class Game {
   bool together() const { return online_ && !alone_; }
   bool alone_ = false;
   bool leaving_ = false;
-  std::optional<GameState> together_last_;  // after the last confirmed frame
+  std::optional<GameState> together_last_;  // after the last confirmed frame, when recording
   // Once a step's picture is on screen: stops the process where the step is one it stops at.
   void stop_if_asked() {
     if (stop_every_ && ++steps_ % stop_every_ == 0) platform::stop_to_be_looked_at();

@@ -64,7 +64,7 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   const Session* session() const override { return session_.get(); }
   std::optional<Rollback::Confirmed> next_confirmed() override;
   std::uint32_t seed() const override { return seed_; }
-  std::optional<std::pair<std::string, std::string>> notice(Clock::time_point now) const override;
+  std::optional<Notice> notice(Clock::time_point now) const override;
   std::optional<int> round_trip_ms() const override;
   std::string take_line() override;
 
@@ -90,7 +90,9 @@ class OnlineGame final : public OnlinePlay, ConnectionListener {
   std::string line_;
   Clock::time_point ended_at_{};
   Clock::time_point starts_at_{};  // the host's first frame of play
-  std::string addresses_;          // this machine's, for the host's notice
+  // Shown until the game together starts: the host's port and this machine's addresses, or
+  // where the joiner connects to; made once.
+  std::string before_play_first_, before_play_second_;
   Commands commands_;
   std::optional<long long> differ_after_ = test_differ_after();
   std::unique_ptr<OnlineStatistics> statistics_;  // only where the environment asks
@@ -107,9 +109,13 @@ OnlineGame::OnlineGame(const PlayRequest& request, std::uint32_t seed, Clock::ti
       seed_(seed),
       connection_(open(request, joining_)),
       statistics_(OnlineStatistics::from_environment()) {
-  if (joining_) return;
+  if (joining_) {
+    before_play_first_ = "Connecting to " + joining_->shown() + "\u2026";
+    return;
+  }
+  before_play_first_ = "Waiting for the other player on port " + std::to_string(connection_.port());
   for (const std::string& address : local_addresses()) {
-    addresses_ += (addresses_.empty() ? "" : ", ") + address;
+    before_play_second_ += (before_play_second_.empty() ? "" : ", ") + address;
   }
 }
 
@@ -271,19 +277,15 @@ std::optional<Rollback::Confirmed> OnlineGame::next_confirmed() {
   return session_->next_confirmed();
 }
 
-std::optional<std::pair<std::string, std::string>> OnlineGame::notice(Clock::time_point now) const {
-  if (!session_ && joining_) return {{"Connecting to " + joining_->shown() + "\u2026", ""}};
-  if (!session_) {
-    return {
-        {"Waiting for the other player on port " + std::to_string(connection_.port()), addresses_}};
-  }
+std::optional<OnlinePlay::Notice> OnlineGame::notice(Clock::time_point now) const {
+  if (!session_) return Notice{before_play_first_, before_play_second_};
   if (const std::optional<Session::End> end = session_->ended()) {
     const bool gone =
         end->why != Session::Ending::games_differ && end->why != Session::Ending::this_side_left;
-    if (gone && now - ended_at_ < kLeftNoticeFor) return {{"The other player has left", ""}};
+    if (gone && now - ended_at_ < kLeftNoticeFor) return Notice{"The other player has left", {}};
     return std::nullopt;
   }
-  if (session_->waiting_shown(ms(now))) return {{"Waiting for the other player\u2026", ""}};
+  if (session_->waiting_shown(ms(now))) return Notice{"Waiting for the other player\u2026", {}};
   return std::nullopt;
 }
 

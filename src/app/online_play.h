@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "command_line.h"
@@ -42,9 +43,11 @@ class OnlinePlay {
   virtual std::optional<Rollback::Confirmed> next_confirmed() = 0;
   // The seed the game together starts from: the host's.
   virtual std::uint32_t seed() const = 0;
-  // The notice over the field, if any: its first and second line.
-  virtual std::optional<std::pair<std::string, std::string>> notice(
-      Clock::time_point now) const = 0;
+  // The notice over the field, if any: its first and second line, valid until the next call.
+  struct Notice {
+    std::string_view first, second;
+  };
+  virtual std::optional<Notice> notice(Clock::time_point now) const = 0;
   virtual std::optional<int> round_trip_ms() const = 0;
   // A line for the player, once: a version the host refused, a game that came apart.
   virtual std::string take_line() = 0;

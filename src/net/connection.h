@@ -58,7 +58,6 @@ class Connection {
   // Lets go of the other player after what was sent has gone, as far as `wait_ms` allows.
   void close(int wait_ms);
 
-  bool has_other() const { return other_ != nullptr; }
   // ENet's round trip to the other player, smoothed; 0 before it is measured.
   int round_trip_ms() const;
   std::uint16_t port() const { return host_->address.port; }

@@ -23,13 +23,11 @@ class FrameSync {
   // How much longer than kFrameMs the next frame is to be, in milliseconds, with this side at
   // `own_frame`: 0 unless this side is ahead.
   double lengthen_by(long long own_frame);
-  // Frames this side is ahead of the other, averaged over the last half second or so.
-  double frames_ahead() const { return ahead_; }
 
  private:
   long long their_frame_ = -1;
   double their_frame_now_ = 0;  // where the other is now, by its last word and the one-way time
-  double ahead_ = 0;
+  double ahead_ = 0;  // frames this side is ahead, averaged over the last half second or so
 };
 
 }  // namespace zerrit

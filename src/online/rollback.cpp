@@ -138,9 +138,7 @@ FrameEvents Rollback::step_one(GameState& state, long long frame) {
 
 FrameEvents Rollback::step_frame() {
   FrameEvents heard_now = settle();
-  GameState state = shown_;
-  join(heard_now, step_one(state, frame_));
-  shown_ = state;
+  join(heard_now, step_one(shown_, frame_));
   ++frame_;
   return heard_now;
 }
